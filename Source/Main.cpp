@@ -1,0 +1,3 @@
+#include "shell/QuorvelOne.h"
+
+START_JUCE_APPLICATION (QuorvelOne)

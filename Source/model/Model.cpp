@@ -1,0 +1,106 @@
+#include "Model.h"
+
+//==============================================================================
+ViewState::ViewState() : state (ID::VIEWSTATE) {}
+
+ViewState::ViewState (const juce::ValueTree& tree) : state (tree)
+{
+    jassert (tree.hasType (typeName()));
+}
+
+std::optional<juce::String> ViewState::getStateForWindow() const
+{
+    if (! state.hasProperty (ID::window))
+        return std::nullopt;
+
+    return state[ID::window].toString();
+}
+
+void ViewState::setStateForWindow (juce::String value)
+{
+    state.setProperty (ID::window, value, nullptr);
+}
+
+//==============================================================================
+Device::Device (const juce::ValueTree& tree) : state (tree)
+{
+    jassert (tree.hasType (typeName()));
+}
+
+Device::Device (const Device& other) : state (other.state) {}
+
+std::optional<juce::String> Device::getText (const juce::Identifier& property) const
+{
+    if (! state.hasProperty (property))
+        return std::nullopt;
+
+    return state[property].toString();
+}
+
+std::optional<int> Device::getInt (const juce::Identifier& property) const
+{
+    if (! state.hasProperty (property))
+        return std::nullopt;
+
+    return static_cast<int> (state[property]);
+}
+
+std::optional<juce::String> Device::getModelId() const { return getText (ID::modelId); }
+std::optional<juce::String> Device::getHardwareRevision() const { return getText (ID::hardwareRevision); }
+std::optional<juce::String> Device::getSerialNumber() const { return getText (ID::serialNumber); }
+std::optional<juce::String> Device::getFirmwareVersion() const { return getText (ID::firmwareVersion); }
+std::optional<juce::String> Device::getCurrentPresetName() const { return getText (ID::currentPresetName); }
+std::optional<int> Device::getCurrentSnapshotBank() const { return getInt (ID::currentSnapshotBank); }
+std::optional<int> Device::getRamAvailable() const { return getInt (ID::ramAvailable); }
+
+Device::ConnectionStatus Device::getConnectionStatus() const
+{
+    return static_cast<ConnectionStatus> (getInt (ID::connectionStatus).value_or (0));
+}
+
+juce::String Device::getConnectionStatusForDisplay() const
+{
+    switch (getConnectionStatus())
+    {
+        case ConnectionStatus::Connecting: return "Connecting...";
+        case ConnectionStatus::NormalMode: return "Connected";
+        case ConnectionStatus::UpdateMode: return "Update Mode";
+        case ConnectionStatus::Disconnected:
+        default: return "Not connected";
+    }
+}
+
+void Device::setConnectionStatus (ConnectionStatus newStatus)
+{
+    state.setProperty (ID::connectionStatus, static_cast<int> (newStatus), nullptr);
+}
+
+void Device::setCurrentSnapshotBank (int value)
+{
+    state.setProperty (ID::currentSnapshotBank, value, nullptr);
+}
+
+void Device::reset()
+{
+    for (const auto* property : { &ID::modelId,
+                                  &ID::serialNumber,
+                                  &ID::firmwareVersion,
+                                  &ID::hardwareRevision,
+                                  &ID::currentPresetName,
+                                  &ID::currentSnapshotBank,
+                                  &ID::ramAvailable,
+                                  &ID::connectionStatus })
+        state.removeProperty (*property, nullptr);
+}
+
+bool Device::canUpdateFirmware() const
+{
+    const auto status = getConnectionStatus();
+    return status == ConnectionStatus::NormalMode || status == ConnectionStatus::UpdateMode;
+}
+
+bool Device::canConfigureConnection() const
+{
+    const auto status = getConnectionStatus();
+    return status == ConnectionStatus::Disconnected || status == ConnectionStatus::Connecting;
+}

@@ -1,0 +1,121 @@
+#include "QuorvelOne.h"
+
+#include "shell/Helpers.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+QuorvelOne::QuorvelOne() = default;
+QuorvelOne::~QuorvelOne() = default;
+
+const juce::String QuorvelOne::getApplicationName() { return "Quorvel One Console"; }
+const juce::String QuorvelOne::getApplicationVersion() { return "1.0.0"; }
+bool QuorvelOne::moreThanOneInstanceAllowed() { return false; }
+void QuorvelOne::anotherInstanceStarted (const juce::String&) {}
+
+juce::File QuorvelOne::getSavestateFile()
+{
+    return Helpers::getApplicationDataDirectory().getChildFile ("QuorvelOneConsole.savedstate");
+}
+
+void QuorvelOne::initialise (const juce::String&)
+{
+    started = true;
+
+    if (! Helpers::getApplicationDataDirectory().createDirectory())
+        juce::Logger::outputDebugString ("ERROR: Could not create app data directory!");
+
+    juce::MidiInput::getAvailableDevices();
+
+    restoreLastSavedState();
+
+    state.setProperty (ID::schemaVersion, 256, nullptr);
+    state.setProperty (ID::editorVersion, 0x10000, nullptr);
+
+    viewState = ViewState (state.getOrCreateChildWithName (ID::VIEWSTATE, nullptr));
+
+    Device device (state.getOrCreateChildWithName (ID::DEVICE, nullptr));
+    device.reset();
+
+    auto* content = new juce::Component();
+    content->setSize (800, 640);
+    ui = content;
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), ui);
+    mainWindow->restoreWindowStateFromString (viewState.getStateForWindow().value_or (""));
+
+    startTimer (3000);
+}
+
+void QuorvelOne::shutdown()
+{
+    if (! started)
+        return;
+
+    stopTimer();
+    updateState();
+
+    ui = nullptr;
+    mainWindow = nullptr;
+
+    saveState();
+}
+
+void QuorvelOne::systemRequestedQuit()
+{
+    if (uninterruptibleActivitiesInFlight > 0)
+        return;
+
+    quit();
+}
+
+void QuorvelOne::timerCallback()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    updateState();
+    saveState();
+}
+
+//==============================================================================
+void QuorvelOne::restoreLastSavedState()
+{
+    const auto file = getSavestateFile();
+    auto loaded = Helpers::loadValueTree (file);
+
+    if (! loaded.isValid())
+        return;
+
+    const auto version = static_cast<int> (loaded.getProperty (ID::schemaVersion, 0));
+
+    if (version != 0 && ((version >> 2) & 255) <= 64)
+    {
+        state = loaded;
+        return;
+    }
+
+    const auto backup = file.getNonexistentSibling (true);
+
+    if (file.moveFileTo (backup))
+    {
+        juce::Logger::outputDebugString ("Created savedstate file backup to " + backup.getFullPathName());
+    }
+    else
+    {
+        juce::Logger::outputDebugString ("ERROR: failed to backup savedstate file");
+        savingSuppressed = true;
+    }
+}
+
+void QuorvelOne::updateState()
+{
+    if (mainWindow != nullptr)
+        viewState.setStateForWindow (mainWindow->getWindowStateAsString());
+}
+
+void QuorvelOne::saveState()
+{
+    if (savingSuppressed)
+        return;
+
+    if (! Helpers::saveValueTree (state, getSavestateFile(), true))
+        juce::Logger::outputDebugString ("ERROR: Failed to save state");
+}

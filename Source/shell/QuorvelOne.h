@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/Model.h"
+#include "shell/MainWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The application object: owns the state tree and the main window, starts and
+// stops the system in a fixed order, saves the state every three seconds and
+// guards the quit request.
+class QuorvelOne : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    QuorvelOne();
+    ~QuorvelOne() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    static juce::File getSavestateFile();
+
+private:
+    void timerCallback() override;
+
+    void restoreLastSavedState();
+    void updateState();
+    void saveState();
+
+    std::unique_ptr<MainWindow> mainWindow;
+    juce::Component* ui = nullptr;
+    juce::ValueTree state { ID::QUORVEL };
+    ViewState viewState;
+    int uninterruptibleActivitiesInFlight = 0;
+
+    // Set once start-up has run: a refused second launch gets shutdown() without
+    // initialise(), and must then leave the running instance's file alone.
+    bool started = false;
+
+    // Set when a refused saved-state file could not be moved aside: saving over
+    // it would lose the user's stored port choice.
+    bool savingSuppressed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelOne)
+};

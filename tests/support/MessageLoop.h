@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+// Turns the message loop of the test's own (message) thread.
+namespace MessageLoop
+{
+// Dispatches pending messages for about `milliseconds`.
+void run (int milliseconds);
+
+// Dispatches messages until `condition` holds or `timeoutMilliseconds` have passed;
+// returns whether the condition held.
+bool runUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+} // namespace MessageLoop
