@@ -131,9 +131,21 @@ std::vector<juce::MidiMessage> makeTraffic (int port, int sysExSize)
              juce::MidiMessage::noteOff (port + 1, 60, (juce::uint8) 0) };
 }
 
+juce::String describe (const std::vector<juce::MidiMessage>& messages)
+{
+    juce::StringArray lines;
+
+    for (const auto& m : messages)
+        lines.add (juce::String (m.getRawDataSize())
+                   + " bytes: " + juce::String::toHexString (m.getRawData(), juce::jmin (m.getRawDataSize(), 8))
+                   + " ... " + juce::String::toHexString (m.getRawData() + m.getRawDataSize() - 1, 1));
+
+    return lines.joinIntoString ("\n");
+}
+
 void expectSameMessages (const std::vector<juce::MidiMessage>& sent, const std::vector<juce::MidiMessage>& received)
 {
-    ASSERT_EQ (received.size(), sent.size());
+    ASSERT_EQ (received.size(), sent.size()) << "sent:\n" << describe (sent) << "\nreceived:\n" << describe (received);
 
     for (size_t i = 0; i < sent.size(); ++i)
     {
@@ -268,14 +280,20 @@ TEST_F (RealPlatform, MessagesCrossEachPortPairIntactInBothDirections)
         for (const auto& message : toController)
             output->sendMessageNow (message);
 
-        expectSameMessages (toController, fromHost.takeFrom (port, toController.size()));
+        {
+            SCOPED_TRACE ("to the controller");
+            expectSameMessages (toController, fromHost.takeFrom (port, toController.size()));
+        }
 
         const auto toHost = makeTraffic (port, 3000);
 
         for (const auto& message : toHost)
             ASSERT_TRUE (gadget->send (port, message));
 
-        expectSameMessages (toHost, fromController.takeFrom (port, toHost.size()));
+        {
+            SCOPED_TRACE ("from the controller");
+            expectSameMessages (toHost, fromController.takeFrom (port, toHost.size()));
+        }
         input->stop();
     }
 }
@@ -310,6 +328,8 @@ TEST_F (RealPlatform, TheBootloaderKeepsEveryReportAndTheRebootReportBringsTheCo
     ASSERT_TRUE (bootloader.setReport (reboot));
     sent.push_back (reboot);
 
+    // The host's transfer ends with the data stage; the bootloader stores it a moment later.
+    MessageLoop::runUntil ([&] { return gadget->getBootloader().getReports().size() >= sent.size(); }, 2000);
     const auto stored = gadget->getBootloader().getReports();
     ASSERT_EQ (stored.size(), sent.size());
 
