@@ -143,9 +143,25 @@ juce::String describe (const std::vector<juce::MidiMessage>& messages)
     return lines.joinIntoString ("\n");
 }
 
+// What the sequencer and the raw MIDI devices say about themselves (pools,
+// cells in use, allocation failures, overruns): where a lost message went.
+juce::String describeSoundState()
+{
+    juce::String state = ConfigFsGadget::readAttribute (juce::File ("/proc/asound/seq/clients")) + "\n";
+
+    for (const auto& card : juce::File ("/proc/asound").findChildFiles (juce::File::findDirectories, false, "card*"))
+        for (const auto& midi : card.findChildFiles (juce::File::findFiles, false, "midi*"))
+            state << midi.getFullPathName() << ":\n" << ConfigFsGadget::readAttribute (midi) << "\n";
+
+    return state;
+}
+
 void expectSameMessages (const std::vector<juce::MidiMessage>& sent, const std::vector<juce::MidiMessage>& received)
 {
-    ASSERT_EQ (received.size(), sent.size()) << "sent:\n" << describe (sent) << "\nreceived:\n" << describe (received);
+    ASSERT_EQ (received.size(), sent.size()) << "sent:\n"
+                                             << describe (sent) << "\nreceived:\n"
+                                             << describe (received) << "\n"
+                                             << describeSoundState();
 
     for (size_t i = 0; i < sent.size(); ++i)
     {

@@ -30,6 +30,11 @@ bool GadgetMidiPort::open()
             input = output = nullptr;
             return false;
         }
+
+        snd_rawmidi_params_t* params = nullptr;
+        snd_rawmidi_params_alloca (&params);
+        bufferSize =
+            snd_rawmidi_params_current (output, params) == 0 ? snd_rawmidi_params_get_buffer_size (params) : 4096;
     }
 
     parser = {};
@@ -67,41 +72,75 @@ bool GadgetMidiPort::send (const void* data, size_t size, int timeoutMillisecond
     if (output == nullptr)
         return false;
 
+    // The gadget's MIDI function can miss the wake-up of a write that lands just
+    // as its transmit finds the buffer empty (its trigger and its transmit race
+    // on more than one CPU); the bytes then wait in the buffer for the next
+    // write. So a send lasts until the buffer has drained, and when the buffer
+    // stops moving it is woken with one undefined real-time byte (FD): USB MIDI
+    // carries it, in or between messages, and the host's sequencer drops it.
+    // One byte of the buffer is always left free for that.
+    snd_rawmidi_status_t* status = nullptr;
+    snd_rawmidi_status_alloca (&status);
+
+    auto available = [&]() -> size_t
+    { return snd_rawmidi_status (output, status) == 0 ? snd_rawmidi_status_get_avail (status) : 0; };
+
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
     auto* bytes = static_cast<const juce::uint8*> (data);
+    size_t lastAvailable = available();
+    auto lastMove = juce::Time::getMillisecondCounter();
 
-    while (size > 0)
+    for (;;)
     {
-        const auto written = snd_rawmidi_write (output, bytes, size);
+        const auto free = available();
 
-        if (written > 0)
-        {
-            bytes += written;
-            size -= (size_t) written;
-            continue;
-        }
+        if (size == 0 && free >= bufferSize)
+            return true;
 
-        if (written != -EAGAIN)
+        if (size > 0 && free > 1)
         {
-            trace ("port " + juce::String (index) + ": write failed: " + snd_strerror ((int) written));
-            return false;
+            const auto written = snd_rawmidi_write (output, bytes, juce::jmin (size, free - 1));
+
+            if (written < 0 && written != -EAGAIN)
+            {
+                trace ("port " + juce::String (index) + ": write failed: " + snd_strerror ((int) written));
+                return false;
+            }
+
+            if (written > 0)
+            {
+                bytes += written;
+                size -= (size_t) written;
+                lastAvailable = available();
+                lastMove = juce::Time::getMillisecondCounter();
+                continue;
+            }
         }
 
         const auto now = juce::Time::getMillisecondCounter();
 
+        if (free != lastAvailable)
+        {
+            lastAvailable = free;
+            lastMove = now;
+        }
+        else if (now - lastMove >= 20)
+        {
+            const juce::uint8 wakeUp = 0xFD;
+            [[maybe_unused]] const auto written = snd_rawmidi_write (output, &wakeUp, 1);
+            trace ("port " + juce::String (index) + ": woke the stalled transmit");
+            lastMove = now;
+        }
+
         if (now >= deadline)
         {
             trace ("port " + juce::String (index) + ": the host took no more bytes, "
-                   + juce::String ((juce::int64) size) + " left");
+                   + juce::String ((juce::int64) size) + " not yet written");
             return false;
         }
 
-        pollfd fds[4];
-        const int count = snd_rawmidi_poll_descriptors (output, fds, 4);
-        ::poll (fds, (nfds_t) count, (int) juce::jmin<juce::uint32> (deadline - now, 100));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-
-    return true;
 }
 
 void GadgetMidiPort::read()

@@ -30,8 +30,9 @@ public:
     bool open();
     void close();
 
-    // Writes the bytes in full; false when the port is closed or gone, or when
-    // the host has not taken them within `timeoutMilliseconds`.
+    // Writes the bytes in full and returns once the host has taken them all;
+    // false when the port is closed or gone, or when the host has not taken
+    // them within `timeoutMilliseconds`.
     bool send (const void* data, size_t size, int timeoutMilliseconds = 5000);
     bool send (const juce::MidiMessage& message)
     {
@@ -47,6 +48,7 @@ private:
     const int index;
     _snd_rawmidi* input = nullptr;
     _snd_rawmidi* output = nullptr;
+    size_t bufferSize = 0;
     std::mutex outputLock;
     int stopEvent = -1;
     std::thread reader;
