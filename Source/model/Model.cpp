@@ -3,35 +3,26 @@
 //==============================================================================
 ViewState::ViewState() : state (ID::VIEWSTATE) {}
 
-ViewState::ViewState (const juce::ValueTree& tree) : state (tree)
-{
-    jassert (tree.hasType (typeName()));
-}
+ViewState::ViewState (const juce::ValueTree& tree) : state (tree) { jassert (tree.hasType (typeName())); }
 
 std::optional<juce::String> ViewState::getStateForWindow() const
 {
-    if (! state.hasProperty (ID::window))
+    if (!state.hasProperty (ID::window))
         return std::nullopt;
 
     return state[ID::window].toString();
 }
 
-void ViewState::setStateForWindow (juce::String value)
-{
-    state.setProperty (ID::window, value, nullptr);
-}
+void ViewState::setStateForWindow (juce::String value) { state.setProperty (ID::window, value, nullptr); }
 
 //==============================================================================
-Device::Device (const juce::ValueTree& tree) : state (tree)
-{
-    jassert (tree.hasType (typeName()));
-}
+Device::Device (const juce::ValueTree& tree) : state (tree) { jassert (tree.hasType (typeName())); }
 
 Device::Device (const Device& other) : state (other.state) {}
 
 std::optional<juce::String> Device::getText (const juce::Identifier& property) const
 {
-    if (! state.hasProperty (property))
+    if (!state.hasProperty (property))
         return std::nullopt;
 
     return state[property].toString();
@@ -39,7 +30,7 @@ std::optional<juce::String> Device::getText (const juce::Identifier& property) c
 
 std::optional<int> Device::getInt (const juce::Identifier& property) const
 {
-    if (! state.hasProperty (property))
+    if (!state.hasProperty (property))
         return std::nullopt;
 
     return static_cast<int> (state[property]);
@@ -75,10 +66,7 @@ void Device::setConnectionStatus (ConnectionStatus newStatus)
     state.setProperty (ID::connectionStatus, static_cast<int> (newStatus), nullptr);
 }
 
-void Device::setCurrentSnapshotBank (int value)
-{
-    state.setProperty (ID::currentSnapshotBank, value, nullptr);
-}
+void Device::setCurrentSnapshotBank (int value) { state.setProperty (ID::currentSnapshotBank, value, nullptr); }
 
 void Device::reset()
 {
