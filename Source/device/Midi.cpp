@@ -207,6 +207,8 @@ void Midi::setDelegate (Delegate* newDelegate)
 
 bool Midi::open (DevicePortsDescriptor descriptor)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     close();
 
     const std::pair<const juce::MidiDeviceInfo*, int> inputs[] = { { &descriptor.controlInputPort, controlIndex },
@@ -243,6 +245,8 @@ bool Midi::open (DevicePortsDescriptor descriptor)
 
 void Midi::close()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (int index = 0; index < 3; ++index)
     {
         midiOutput[index] = nullptr;
@@ -264,6 +268,8 @@ void Midi::close()
 
 void Midi::sendRequestSysex (juce::Array<juce::uint8> data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto& output = midiOutput[controlIndex])
         output->sendMessageNow (juce::MidiMessage::createSysExMessage (data.getRawDataPointer(), data.size()));
 }
