@@ -371,7 +371,7 @@ TEST (SnapshotView, AnEditorWhoseRecordIsGoneChangesAndReportsNothing)
     MessageLoop::run (50);
     EXPECT_TRUE (reports.isEmpty());
     EXPECT_EQ (missing.name, "Held");
-    EXPECT_TRUE (missing.isUsed == false);
+    EXPECT_FALSE (missing.isUsed);
     EXPECT_FALSE (capture.text().contains ("Remove"));
 }
 
