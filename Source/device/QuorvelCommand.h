@@ -145,6 +145,11 @@ struct QuorvelCommand
     };
 
     static Recognised recognise (const juce::uint8* data, int numDataBytes);
+
+    // The same for a whole received SysEx, F0 first. Its data bytes are counted
+    // from the raw bytes themselves: everything after F0, less a closing F7, so a
+    // lone F0 has none and a frame that lost its F7 keeps its last data byte.
+    static Recognised recogniseSysEx (const juce::uint8* raw, int rawSize);
 };
 
 bool operator== (const juce::uint8& byte, const QuorvelCommand::Type& type);
@@ -182,7 +187,16 @@ inline QuorvelCommand::Recognised QuorvelCommand::recognise (const juce::uint8* 
 
     const auto command = data[3];
     const auto objectOrEvent = data[4];
-    const auto text = [&] { return juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 5), numDataBytes - 5); };
+    // Decoded without the framework's validity assertion: the controller's text
+    // is taken as it comes, whatever it holds.
+    const auto text = [&]() -> juce::String
+    {
+        if (numDataBytes == 5)
+            return {};
+
+        const auto* begin = reinterpret_cast<const char*> (data + 5);
+        return juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (begin + numDataBytes - 5));
+    };
 
     if (command == Type::FileUpload)
     {
@@ -221,4 +235,17 @@ inline QuorvelCommand::Recognised QuorvelCommand::recognise (const juce::uint8* 
     }
 
     return result;
+}
+
+inline QuorvelCommand::Recognised QuorvelCommand::recogniseSysEx (const juce::uint8* raw, int rawSize)
+{
+    if (raw == nullptr || rawSize < 1)
+        return recognise (nullptr, 0);
+
+    auto numDataBytes = rawSize - 1;
+
+    if (numDataBytes > 0 && raw[rawSize - 1] == 0xF7)
+        --numDataBytes;
+
+    return recognise (raw + 1, numDataBytes);
 }

@@ -3,35 +3,26 @@
 //==============================================================================
 ViewState::ViewState() : state (ID::VIEWSTATE) {}
 
-ViewState::ViewState (const juce::ValueTree& tree) : state (tree)
-{
-    jassert (tree.hasType (typeName()));
-}
+ViewState::ViewState (const juce::ValueTree& tree) : state (tree) { jassert (tree.hasType (typeName())); }
 
 std::optional<juce::String> ViewState::getStateForWindow() const
 {
-    if (! state.hasProperty (ID::window))
+    if (!state.hasProperty (ID::window))
         return std::nullopt;
 
     return state[ID::window].toString();
 }
 
-void ViewState::setStateForWindow (juce::String value)
-{
-    state.setProperty (ID::window, value, nullptr);
-}
+void ViewState::setStateForWindow (juce::String value) { state.setProperty (ID::window, value, nullptr); }
 
 //==============================================================================
-Device::Device (const juce::ValueTree& tree) : state (tree)
-{
-    jassert (tree.hasType (typeName()));
-}
+Device::Device (const juce::ValueTree& tree) : state (tree) { jassert (tree.hasType (typeName())); }
 
 Device::Device (const Device& other) : state (other.state) {}
 
 std::optional<juce::String> Device::getText (const juce::Identifier& property) const
 {
-    if (! state.hasProperty (property))
+    if (!state.hasProperty (property))
         return std::nullopt;
 
     return state[property].toString();
@@ -39,7 +30,7 @@ std::optional<juce::String> Device::getText (const juce::Identifier& property) c
 
 std::optional<int> Device::getInt (const juce::Identifier& property) const
 {
-    if (! state.hasProperty (property))
+    if (!state.hasProperty (property))
         return std::nullopt;
 
     return static_cast<int> (state[property]);
@@ -52,6 +43,88 @@ std::optional<juce::String> Device::getFirmwareVersion() const { return getText 
 std::optional<juce::String> Device::getCurrentPresetName() const { return getText (ID::currentPresetName); }
 std::optional<int> Device::getCurrentSnapshotBank() const { return getInt (ID::currentSnapshotBank); }
 std::optional<int> Device::getRamAvailable() const { return getInt (ID::ramAvailable); }
+
+namespace
+{
+using PortDescriptor = Device::ConnectionConfiguration::PortDescriptor;
+
+void appendPorts (juce::ValueTree& ports, const juce::String& role, const PortDescriptor& pair)
+{
+    for (const auto* port : { &pair.inputPort, &pair.outputPort })
+    {
+        juce::ValueTree node (port == &pair.inputPort ? ID::INPUT : ID::OUTPUT);
+        node.setProperty (ID::type, role, nullptr);
+        node.setProperty (ID::name, port->name, nullptr);
+        node.setProperty (ID::identifier, port->identifier, nullptr);
+        ports.appendChild (node, nullptr);
+    }
+}
+} // namespace
+
+std::optional<Device::ConnectionConfiguration> Device::getConnectionConfiguration() const
+{
+    const auto ports = state.getChildWithName (ID::PORTS);
+
+    if (!ports.isValid() || ports.getNumChildren() != 6)
+        return std::nullopt;
+
+    ConnectionConfiguration config;
+    config.monitor1.emplace();
+    config.monitor2.emplace();
+
+    for (const auto& child : ports)
+    {
+        const auto role = child.getProperty (ID::type).toString();
+
+        if (role.isEmpty())
+            return std::nullopt;
+
+        auto* pair = role == "control" ? &config.control
+            : role == "monitor1"       ? &*config.monitor1
+            : role == "monitor2"       ? &*config.monitor2
+                                       : nullptr;
+
+        if (pair == nullptr)
+            continue;
+
+        const juce::MidiDeviceInfo port (child.getProperty (ID::name, "<Untitled Port>").toString(),
+                                         child.getProperty (ID::identifier).toString());
+
+        if (child.hasType (ID::INPUT))
+            pair->inputPort = port;
+        else if (child.hasType (ID::OUTPUT))
+            pair->outputPort = port;
+    }
+
+    for (const auto* pair : { &config.control, &*config.monitor1, &*config.monitor2 })
+        if (pair->inputPort.identifier.isEmpty() || pair->outputPort.identifier.isEmpty())
+            return std::nullopt;
+
+    return config;
+}
+
+void Device::setConnectionConfiguration (ConnectionConfiguration config)
+{
+    juce::ValueTree ports (ID::PORTS);
+    appendPorts (ports, "control", config.control);
+
+    if (config.monitor1.has_value())
+        appendPorts (ports, "monitor1", *config.monitor1);
+
+    if (config.monitor2.has_value())
+        appendPorts (ports, "monitor2", *config.monitor2);
+
+    clearConnectionConfiguration();
+    state.appendChild (ports, nullptr);
+}
+
+void Device::clearConnectionConfiguration()
+{
+    const auto existing = state.getChildWithName (ID::PORTS);
+
+    if (existing.isValid())
+        state.removeChild (existing, nullptr);
+}
 
 Device::ConnectionStatus Device::getConnectionStatus() const
 {
@@ -75,10 +148,7 @@ void Device::setConnectionStatus (ConnectionStatus newStatus)
     state.setProperty (ID::connectionStatus, static_cast<int> (newStatus), nullptr);
 }
 
-void Device::setCurrentSnapshotBank (int value)
-{
-    state.setProperty (ID::currentSnapshotBank, value, nullptr);
-}
+void Device::setCurrentSnapshotBank (int value) { state.setProperty (ID::currentSnapshotBank, value, nullptr); }
 
 void Device::reset()
 {

@@ -1,8 +1,7 @@
 #include "QuorvelOne.h"
 
+#include "device/MidiPortAccess.h"
 #include "shell/Helpers.h"
-
-#include <juce_audio_devices/juce_audio_devices.h>
 
 QuorvelOne::QuorvelOne() = default;
 QuorvelOne::~QuorvelOne() = default;
@@ -21,10 +20,11 @@ void QuorvelOne::initialise (const juce::String&)
 {
     started = true;
 
-    if (! Helpers::getApplicationDataDirectory().createDirectory())
+    if (!Helpers::getApplicationDataDirectory().createDirectory())
         juce::Logger::outputDebugString ("ERROR: Could not create app data directory!");
 
-    juce::MidiInput::getAvailableDevices();
+    // Asked once at start; the answer is not used.
+    MidiPortAccess::get().getAvailableInputs();
 
     restoreLastSavedState();
 
@@ -48,7 +48,7 @@ void QuorvelOne::initialise (const juce::String&)
 
 void QuorvelOne::shutdown()
 {
-    if (! started)
+    if (!started)
         return;
 
     stopTimer();
@@ -81,7 +81,7 @@ void QuorvelOne::restoreLastSavedState()
     const auto file = getSavestateFile();
     auto loaded = Helpers::loadValueTree (file);
 
-    if (! loaded.isValid())
+    if (!loaded.isValid())
         return;
 
     const auto version = static_cast<int> (loaded.getProperty (ID::schemaVersion, 0));
@@ -116,6 +116,6 @@ void QuorvelOne::saveState()
     if (savingSuppressed)
         return;
 
-    if (! Helpers::saveValueTree (state, getSavestateFile(), true))
+    if (!Helpers::saveValueTree (state, getSavestateFile(), true))
         juce::Logger::outputDebugString ("ERROR: Failed to save state");
 }

@@ -33,7 +33,7 @@ private:
 
     std::unique_ptr<MainWindow> mainWindow;
     juce::Component* ui = nullptr;
-    juce::ValueTree state { ID::QUORVEL };
+    juce::ValueTree state{ ID::QUORVEL };
     ViewState viewState;
     int uninterruptibleActivitiesInFlight = 0;
 

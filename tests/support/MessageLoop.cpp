@@ -4,16 +4,13 @@
 
 namespace MessageLoop
 {
-void run (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void run (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 bool runUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
             return condition();

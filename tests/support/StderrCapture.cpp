@@ -4,8 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-StderrCapture::StderrCapture()
-    : file (juce::File::createTempFile ("stderr"))
+StderrCapture::StderrCapture() : file (juce::File::createTempFile ("stderr"))
 {
     std::fflush (stderr);
     savedFd = ::dup (STDERR_FILENO);

@@ -2,10 +2,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Every test program runs with the framework initialised and this thread as its
-// message thread, as the application's own main thread is.
+// message thread, as the application's own main thread is. It also counts as a
+// standalone application, as the real one does: the framework then installs its
+// own X error handlers (a bare Xvfb without a window manager lacks some atoms,
+// which the default handler would treat as fatal) and lets a test create the
+// application object.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI framework;
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,180 @@
+// The built application run as a separate process, with its home folder pointed
+// at a temporary folder, on the test's display.
+
+#include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+class RunningApplication
+{
+public:
+    RunningApplication (const juce::File& home, const juce::File& output)
+    {
+        pid = fork();
+
+        if (pid == 0)
+        {
+            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            unsetenv ("XDG_CONFIG_HOME");
+            freopen (output.getFullPathName().toRawUTF8(), "w", stderr);
+            freopen ("/dev/null", "w", stdout);
+
+            // The framework's single-instance lock is a file in /var/tmp shared by
+            // the whole machine; each test gets a /var/tmp of its own, so that an
+            // application started elsewhere on the machine does not count.
+            const auto lockFolder = home.getChildFile ("var-tmp");
+            lockFolder.createDirectory();
+            const char* script = "mount --bind \"$1\" /var/tmp && exec \"$2\"";
+            execlp ("unshare",
+                    "unshare",
+                    geteuid() == 0 ? "-m" : "-rm",
+                    "--propagation",
+                    "private",
+                    "sh",
+                    "-c",
+                    script,
+                    "sh",
+                    lockFolder.getFullPathName().toRawUTF8(),
+                    QUORVEL_APP_PATH,
+                    (char*) nullptr);
+            _exit (127);
+        }
+    }
+
+    ~RunningApplication()
+    {
+        if (pid > 0 && !exited)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    // Waits for the process to end; its exit status, or nothing when it still runs.
+    std::optional<int> waitForExit (int timeoutMilliseconds)
+    {
+        for (auto waited = 0; waited <= timeoutMilliseconds; waited += 50)
+        {
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                exited = true;
+                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            }
+
+            juce::Thread::sleep (50);
+        }
+
+        return std::nullopt;
+    }
+
+    void interrupt() { kill (pid, SIGINT); }
+
+private:
+    pid_t pid = -1;
+    bool exited = false;
+};
+
+class ApplicationProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (home.createDirectory()); }
+    void TearDown() override { home.deleteRecursively(); }
+
+    juce::File savedState() const { return home.getChildFile (".config/quorvelone/QuorvelOneConsole.savedstate"); }
+
+    juce::File output (const char* name) const { return home.getChildFile (name); }
+
+    bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = 20000) const
+    {
+        for (auto waited = 0; waited <= timeoutMilliseconds; waited += 50)
+        {
+            if (condition())
+                return true;
+
+            juce::Thread::sleep (50);
+        }
+
+        return false;
+    }
+
+    juce::ValueTree storedTree() const
+    {
+        if (auto xml = juce::parseXML (savedState()))
+            return juce::ValueTree::fromXml (*xml);
+
+        return {};
+    }
+
+    static bool windowIsShown (const juce::String& title)
+    {
+        juce::ChildProcess xwininfo;
+        return xwininfo.start ("xwininfo -root -tree")
+            && xwininfo.readAllProcessOutput().contains ("\"" + title + "\"");
+    }
+
+    juce::File home = juce::File::createTempFile ("apphome");
+};
+} // namespace
+
+TEST_F (ApplicationProcess, StartsShowsItsWindowAndSavesItsStateWithinSeconds)
+{
+    RunningApplication app (home, output ("app.log"));
+
+    ASSERT_TRUE (waitFor ([&] { return storedTree().isValid(); }));
+    const auto tree = storedTree();
+    EXPECT_EQ (tree.getType().toString(), "QUORVEL");
+    EXPECT_EQ ((int) tree["schemaVersion"], 256);
+    EXPECT_EQ ((int) tree["editorVersion"], 65536);
+    EXPECT_TRUE (tree.getChildWithName ("VIEWSTATE")["window"].toString().isNotEmpty());
+    EXPECT_TRUE (waitFor ([] { return windowIsShown ("Quorvel One Console"); }));
+
+    app.interrupt();
+    EXPECT_EQ (app.waitForExit (20000), 0);
+}
+
+TEST_F (ApplicationProcess, QuitWritesTheWindowStateAndRestartDropsRunTimeDeviceValues)
+{
+    ASSERT_TRUE (savedState().getParentDirectory().createDirectory());
+    ASSERT_TRUE (savedState().replaceWithText (
+        "<QUORVEL schemaVersion=\"256\"><VIEWSTATE/>"
+        "<DEVICE modelId=\"Quorvel One\" firmwareVersion=\"1.2\" connectionStatus=\"2\" ramAvailable=\"40\">"
+        "<PORTS><INPUT type=\"0\" name=\"In\" identifier=\"20-2\"/></PORTS></DEVICE></QUORVEL>"));
+    const auto before = savedState().getLastModificationTime();
+
+    RunningApplication app (home, output ("app.log"));
+    ASSERT_TRUE (waitFor ([&] { return savedState().getLastModificationTime() != before; }));
+
+    const auto device = storedTree().getChildWithName ("DEVICE");
+    EXPECT_EQ (device.getNumProperties(), 0);
+    EXPECT_TRUE (device.getChildWithName ("PORTS").isValid());
+
+    // Emptied, so that what is read after the quit was written by the application again.
+    ASSERT_TRUE (savedState().replaceWithText (""));
+    app.interrupt();
+    ASSERT_EQ (app.waitForExit (20000), 0);
+    EXPECT_TRUE (storedTree().getChildWithName ("VIEWSTATE")["window"].toString().endsWith ("800 640"));
+}
+
+TEST_F (ApplicationProcess, SecondLaunchExitsAtOnceAndLeavesTheSavedStateAlone)
+{
+    RunningApplication first (home, output ("first.log"));
+    ASSERT_TRUE (waitFor ([&] { return storedTree().isValid(); }));
+    const auto saved = savedState().loadFileAsString();
+
+    RunningApplication second (home, output ("second.log"));
+    EXPECT_TRUE (second.waitForExit (20000).has_value());
+
+    EXPECT_EQ (savedState().loadFileAsString(), saved);
+    EXPECT_FALSE (first.waitForExit (0).has_value()); // the first one runs on
+
+    first.interrupt();
+    EXPECT_EQ (first.waitForExit (20000), 0);
+    EXPECT_EQ (savedState().loadFileAsString(), saved);
+}

@@ -1,0 +1,253 @@
+// The application object started and stopped inside the test program, with its
+// saved-state folder redirected to a temporary home folder.
+
+#include "shell/Helpers.h"
+#include "shell/QuorvelOne.h"
+#include "support/StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The test program's own rename() and remove(): the framework's file moves are
+// compiled into this program, so they come here. A test can make the move of the
+// saved-state file aside fail, as it would in a read-only folder (the framework
+// tries a rename, then a copy and a removal of the original).
+static std::atomic<bool> failMovesOfTheSavedState{ false };
+
+static bool isTheSavedStateFile (const char* path)
+{
+    return failMovesOfTheSavedState && juce::String (path).endsWith ("QuorvelOneConsole.savedstate");
+}
+
+extern "C" int rename (const char* from, const char* to)
+{
+    if (isTheSavedStateFile (from))
+    {
+        errno = EACCES;
+        return -1;
+    }
+
+    return (int) syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+extern "C" int remove (const char* path)
+{
+    if (isTheSavedStateFile (path))
+    {
+        errno = EACCES;
+        return -1;
+    }
+
+    if (syscall (SYS_unlinkat, AT_FDCWD, path, 0) == 0)
+        return 0;
+
+    return errno == EISDIR ? (int) syscall (SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR) : -1;
+}
+
+namespace
+{
+class ApplicationLifeCycle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (home.createDirectory());
+        previousHome = std::getenv ("HOME");
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("XDG_CONFIG_HOME");
+        ASSERT_EQ (QuorvelOne::getSavestateFile().getFullPathName(),
+                   home.getFullPathName() + "/.config/quorvelone/QuorvelOneConsole.savedstate");
+    }
+
+    void TearDown() override
+    {
+        failMovesOfTheSavedState = false;
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+    static juce::File savedState() { return QuorvelOne::getSavestateFile(); }
+    static juce::File folder() { return savedState().getParentDirectory(); }
+
+    static void writeSavedState (const juce::String& xml)
+    {
+        ASSERT_TRUE (folder().createDirectory());
+        ASSERT_TRUE (savedState().replaceWithText (xml));
+    }
+
+    static juce::String storedFile (int number)
+    {
+        return folder().getChildFile ("QuorvelOneConsole(" + juce::String (number) + ").savedstate").loadFileAsString();
+    }
+
+    static juce::ValueTree startAndStop()
+    {
+        QuorvelOne app;
+        app.initialise ({});
+        app.shutdown();
+        return Helpers::loadValueTree (savedState());
+    }
+
+    juce::File home = juce::File::createTempFile ("home");
+    juce::String previousHome;
+};
+
+juce::String storedWithPorts (const char* schemaVersion)
+{
+    return juce::String ("<QUORVEL schemaVersion=\"") + schemaVersion
+        + "\" editorVersion=\"1\"><VIEWSTATE window=\"100 120 810 650\"/>"
+          "<DEVICE modelId=\"Quorvel One\" connectionStatus=\"2\" serialNumber=\"S1\">"
+          "<PORTS><INPUT type=\"0\" name=\"c\" identifier=\"20-2\"/></PORTS></DEVICE></QUORVEL>";
+}
+} // namespace
+
+TEST_F (ApplicationLifeCycle, FirstStartWritesAFreshStampedTree)
+{
+    const auto tree = startAndStop();
+
+    ASSERT_TRUE (tree.hasType ("QUORVEL"));
+    EXPECT_EQ ((int) tree["schemaVersion"], 256);
+    EXPECT_EQ ((int) tree["editorVersion"], 65536);
+    ASSERT_EQ (tree.getNumChildren(), 2);
+    EXPECT_TRUE (tree.getChild (0).hasType ("VIEWSTATE"));
+    EXPECT_TRUE (tree.getChild (1).hasType ("DEVICE"));
+    EXPECT_EQ (tree.getChild (1).getNumProperties(), 0);
+    EXPECT_TRUE (tree.getChild (0)["window"].toString().endsWith ("800 640"));
+}
+
+TEST_F (ApplicationLifeCycle, RunTimeDevicePropertiesAreDroppedAndPortsKept)
+{
+    writeSavedState (storedWithPorts ("256"));
+
+    const auto tree = startAndStop();
+    const auto device = tree.getChildWithName ("DEVICE");
+
+    EXPECT_EQ (device.getNumProperties(), 0);
+    EXPECT_TRUE (device.getChildWithName ("PORTS").isValid());
+    EXPECT_EQ ((int) tree["editorVersion"], 65536);
+    EXPECT_EQ (tree.getChildWithName ("VIEWSTATE")["window"].toString(), "100 120 810 650");
+}
+
+TEST_F (ApplicationLifeCycle, SchemaVersionDecidesWhetherTheFileIsTaken)
+{
+    struct Case
+    {
+        const char* schemaVersion;
+        bool accepted;
+    };
+
+    const Case cases[] = { { "256", true },  { "1", true },     { "259", true }, { "1024", true }, { "1283", true },
+                           { "260", false }, { "1023", false }, { "0", false },  { "-1", false },  { "abc", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.schemaVersion);
+        folder().deleteRecursively();
+        writeSavedState (storedWithPorts (c.schemaVersion));
+
+        const auto tree = startAndStop();
+        const auto keptPorts = tree.getChildWithName ("DEVICE").getChildWithName ("PORTS").isValid();
+
+        EXPECT_EQ (keptPorts, c.accepted);
+        EXPECT_EQ (storedFile (2).isNotEmpty(), !c.accepted);
+        EXPECT_EQ ((int) tree["schemaVersion"], 256);
+    }
+}
+
+TEST_F (ApplicationLifeCycle, AbsentSchemaVersionIsRefused)
+{
+    writeSavedState ("<QUORVEL><DEVICE><PORTS/></DEVICE></QUORVEL>");
+    StderrCapture traces;
+
+    const auto tree = startAndStop();
+
+    EXPECT_FALSE (tree.getChildWithName ("DEVICE").getChildWithName ("PORTS").isValid());
+    EXPECT_EQ (storedFile (2), "<QUORVEL><DEVICE><PORTS/></DEVICE></QUORVEL>");
+    EXPECT_TRUE (traces.text().contains ("Created savedstate file backup to " + folder().getFullPathName()
+                                         + "/QuorvelOneConsole(2).savedstate"));
+}
+
+TEST_F (ApplicationLifeCycle, RefusedFilesGoToSuccessiveNumberedSiblings)
+{
+    writeSavedState (storedWithPorts ("300"));
+    startAndStop();
+    writeSavedState (storedWithPorts ("301"));
+    startAndStop();
+
+    EXPECT_TRUE (storedFile (2).contains ("schemaVersion=\"300\""));
+    EXPECT_TRUE (storedFile (3).contains ("schemaVersion=\"301\""));
+}
+
+TEST_F (ApplicationLifeCycle, AnyRootTypeWithAnAcceptedVersionIsTaken)
+{
+    writeSavedState ("<OTHER schemaVersion=\"256\"/>");
+    EXPECT_TRUE (startAndStop().hasType ("OTHER"));
+}
+
+TEST_F (ApplicationLifeCycle, CompactStreamFormIsReadAndWrittenBackAsXml)
+{
+    juce::ValueTree stored ("QUORVEL");
+    stored.setProperty ("schemaVersion", 256, nullptr);
+    stored.appendChild (juce::ValueTree ("DEVICE").getOrCreateChildWithName ("PORTS", nullptr).getParent(), nullptr);
+    ASSERT_TRUE (folder().createDirectory());
+    ASSERT_TRUE (Helpers::saveValueTree (stored, savedState(), false));
+
+    const auto tree = startAndStop();
+
+    EXPECT_TRUE (savedState().loadFileAsString().startsWith ("<?xml"));
+    EXPECT_TRUE (tree.getChildWithName ("DEVICE").getChildWithName ("PORTS").isValid());
+}
+
+TEST_F (ApplicationLifeCycle, RefusedFileThatCannotBeMovedIsNeverOverwritten)
+{
+    const auto stored = storedWithPorts ("999");
+    writeSavedState (stored);
+    failMovesOfTheSavedState = true;
+    StderrCapture traces;
+
+    {
+        QuorvelOne app;
+        app.initialise ({});
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (3500); // one periodic save
+        app.shutdown();
+    }
+
+    EXPECT_EQ (savedState().loadFileAsString(), stored);
+    EXPECT_EQ (traces.text().indexOf ("ERROR: failed to backup savedstate file"),
+               traces.text().lastIndexOf ("ERROR: failed to backup savedstate file"));
+    EXPECT_TRUE (traces.text().contains ("ERROR: failed to backup savedstate file"));
+    EXPECT_FALSE (traces.text().contains ("ERROR: Failed to save state"));
+}
+
+TEST_F (ApplicationLifeCycle, EmptyFileIsOverwritten)
+{
+    writeSavedState ({});
+    EXPECT_EQ ((int) startAndStop()["schemaVersion"], 256);
+}
+
+TEST_F (ApplicationLifeCycle, ShutdownWithoutStartUpTouchesNothing)
+{
+    const auto stored = storedWithPorts ("256");
+    writeSavedState (stored);
+
+    {
+        QuorvelOne app;
+        app.shutdown(); // what the framework does after refusing a second launch
+    }
+
+    EXPECT_EQ (savedState().loadFileAsString(), stored);
+}
+
+TEST_F (ApplicationLifeCycle, AnswersTheFrameworksQuestions)
+{
+    QuorvelOne app;
+    EXPECT_EQ (app.getApplicationName(), "Quorvel One Console");
+    EXPECT_EQ (app.getApplicationVersion(), "1.0.0");
+    EXPECT_FALSE (app.moreThanOneInstanceAllowed());
+}
