@@ -35,7 +35,7 @@ bool controllerPortsListed()
     const auto outputs = juce::MidiOutput::getAvailableDevices();
 
     for (int port = 0; port < ControllerGadget::numPorts; ++port)
-        if (!findDevice (inputs, portName (port)) || !findDevice (outputs, portName (port)))
+        if (! findDevice (inputs, portName (port)) || ! findDevice (outputs, portName (port)))
             return false;
 
     return true;

@@ -75,7 +75,7 @@ std::unique_ptr<ConfigFsGadget> ConfigFsGadget::create (const juce::String& name
 {
     const auto folder = gadgetRoot.getChildFile (name);
 
-    if (!makeFolder (folder))
+    if (! makeFolder (folder))
         return {};
 
     // From here on the destructor takes down whatever was built.
@@ -92,7 +92,7 @@ std::unique_ptr<ConfigFsGadget> ConfigFsGadget::create (const juce::String& name
         && makeFolder (gadget->getConfiguration())
         && writeAttribute (gadget->getConfiguration().getChildFile ("MaxPower"), "100");
 
-    if (!built)
+    if (! built)
         return {};
 
     return gadget;
@@ -119,13 +119,13 @@ bool ConfigFsGadget::addFunction (const juce::String& functionName, const juce::
 {
     const auto function = folder.getChildFile ("functions").getChildFile (functionName);
 
-    if (!makeFolder (function))
+    if (! makeFolder (function))
         return false;
 
     functions.add (functionName);
 
     for (const auto& key : attributes.getAllKeys())
-        if (!writeAttribute (function.getChildFile (key), attributes[key]))
+        if (! writeAttribute (function.getChildFile (key), attributes[key]))
             return false;
 
     const auto link = getConfiguration().getChildFile (functionName);
@@ -168,6 +168,6 @@ bool ConfigFsGadget::plug()
     return writeAttribute (folder.getChildFile ("UDC"), controllers.getFirst().getFileName());
 }
 
-bool ConfigFsGadget::unplug() { return !isPlugged() || writeAttribute (folder.getChildFile ("UDC"), {}); }
+bool ConfigFsGadget::unplug() { return ! isPlugged() || writeAttribute (folder.getChildFile ("UDC"), {}); }
 
 bool ConfigFsGadget::isPlugged() const { return readAttribute (folder.getChildFile ("UDC")).isNotEmpty(); }

@@ -48,8 +48,8 @@ bool ControllerGadget::setUp()
         ConfigFsGadget::create ("quorvel-bootloader", { 0x16C0, 0x0478, "Quorvel", "Quorvel Bootloader", "VM0001" });
 
     if (midiGadget == nullptr || bootloaderGadget == nullptr
-        || !midiGadget->addMidiFunction (numPorts, numPorts, midiCardId)
-        || !bootloaderGadget->addFunctionFsFunction (bootloaderInstance))
+        || ! midiGadget->addMidiFunction (numPorts, numPorts, midiCardId)
+        || ! bootloaderGadget->addFunctionFsFunction (bootloaderInstance))
         return false;
 
     bootloader.onRebootReport = [this]
@@ -58,7 +58,7 @@ bool ControllerGadget::setUp()
             request (Mode::midi, rebootMilliseconds);
     };
 
-    if (!bootloader.start())
+    if (! bootloader.start())
         return false;
 
     for (int i = 0; i < numPorts; ++i)
@@ -105,7 +105,7 @@ void ControllerGadget::runSwitches()
 
     for (;;)
     {
-        changed.wait (guard, [this] { return quitting || !requests.empty(); });
+        changed.wait (guard, [this] { return quitting || ! requests.empty(); });
 
         if (quitting)
             return;
@@ -164,7 +164,7 @@ bool ControllerGadget::apply (Mode target)
 
         const bool plugged = target == Mode::midi ? midiGadget->plug() && openPorts() : bootloaderGadget->plug();
 
-        if (!plugged)
+        if (! plugged)
         {
             trace (juce::String ("cannot plug the ") + describe (target));
             return false;
@@ -185,7 +185,7 @@ bool ControllerGadget::openPorts()
     {
         const auto deadline = juce::Time::getMillisecondCounter() + 2000;
 
-        while (!port->open())
+        while (! port->open())
         {
             if (juce::Time::getMillisecondCounter() > deadline)
                 return false;

@@ -90,7 +90,7 @@ FunctionFsBootloader::~FunctionFsBootloader() { stop(); }
 
 bool FunctionFsBootloader::start()
 {
-    if (!mountPoint.isDirectory() && !mountPoint.createDirectory())
+    if (! mountPoint.isDirectory() && ! mountPoint.createDirectory())
         return false;
 
     if (::mount (instance.toRawUTF8(), mountPoint.getFullPathName().toRawUTF8(), "functionfs", 0, nullptr) != 0)
