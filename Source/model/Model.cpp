@@ -92,3 +92,86 @@ bool Device::canConfigureConnection() const
     const auto status = getConnectionStatus();
     return status == ConnectionStatus::Disconnected || status == ConnectionStatus::Connecting;
 }
+
+//==============================================================================
+namespace
+{
+// Parses one of the controller's answers and checks its required keys. Returns
+// the answer when it is complete. Otherwise traces why; when the text was JSON
+// but a key is missing, also removes the properties the answer would have set.
+std::optional<juce::var> parseAnswer (juce::ValueTree& state,
+                                      const juce::String& jsonText,
+                                      const char* failureText,
+                                      const char* missingKeysText,
+                                      std::initializer_list<const char*> requiredKeys,
+                                      std::initializer_list<juce::Identifier> propertiesSet)
+{
+    juce::var answer;
+
+    if (juce::JSON::parse (jsonText, answer).failed())
+    {
+        juce::Logger::outputDebugString (failureText + jsonText);
+        return std::nullopt;
+    }
+
+    for (const auto* key : requiredKeys)
+    {
+        if (!answer.hasProperty (key))
+        {
+            juce::Logger::outputDebugString (missingKeysText + jsonText);
+
+            for (const auto& property : propertiesSet)
+                state.removeProperty (property, nullptr);
+
+            return std::nullopt;
+        }
+    }
+
+    return answer;
+}
+} // namespace
+
+void Device::updateDeviceInfoFromResponse (const juce::String& jsonText)
+{
+    const auto answer = parseAnswer (state,
+                                     jsonText,
+                                     "ERROR: failed to parse device info response: ",
+                                     "ERROR: device info response did not include all expected fields: ",
+                                     { "serial", "versionText" },
+                                     { ID::modelId, ID::serialNumber, ID::firmwareVersion, ID::hardwareRevision });
+
+    if (!answer.has_value())
+        return;
+
+    state.setProperty (ID::modelId, "Quorvel One", nullptr);
+    state.setProperty (ID::serialNumber, (*answer)["serial"], nullptr);
+    state.setProperty (ID::firmwareVersion, (*answer)["versionText"], nullptr);
+    // Without a revision in the answer the property is still set, to an empty value.
+    state.setProperty (ID::hardwareRevision, (*answer)["hwRevision"], nullptr);
+}
+
+void Device::updateMemoryInfoFromResponse (const juce::String& jsonText)
+{
+    const auto answer = parseAnswer (state,
+                                     jsonText,
+                                     "ERROR: failed to parse memory info response: ",
+                                     "ERROR: memory info response did not include all expected fields: ",
+                                     { "freePercentage" },
+                                     { ID::ramAvailable });
+
+    if (answer.has_value())
+        state.setProperty (ID::ramAvailable, (*answer)["freePercentage"], nullptr);
+}
+
+void Device::updateCurrentPresetNameFromResponse (const juce::String& jsonText)
+{
+    const auto answer = parseAnswer (state,
+                                     jsonText,
+                                     "ERROR: failed to parse preset info response: ",
+                                     "ERROR: preset info response did not include all expected fields: ",
+                                     { "name" },
+                                     { ID::currentPresetName });
+
+    if (answer.has_value())
+        state.setProperty (ID::currentPresetName, (*answer)["name"], nullptr);
+}
