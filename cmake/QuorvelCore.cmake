@@ -37,6 +37,9 @@ set (QUORVEL_USER_MODULES)
 if (EXISTS "${CMAKE_SOURCE_DIR}/juce_usermodules/juce_hid/juce_hid.h")
     juce_add_module ("${CMAKE_SOURCE_DIR}/juce_usermodules/juce_hid")
     list (APPEND QUORVEL_USER_MODULES juce_hid)
+    # Our own module: compiled at the own-code warning level.
+    file (GLOB QUORVEL_HID_SOURCES "${CMAKE_SOURCE_DIR}/juce_usermodules/juce_hid/juce_hid*.c*")
+    set_source_files_properties (${QUORVEL_HID_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 endif()
 
 file (GLOB_RECURSE QUORVEL_SOURCES CONFIGURE_DEPENDS
