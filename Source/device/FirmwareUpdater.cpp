@@ -89,18 +89,20 @@ void FirmwareUpdater::threadComplete (bool)
 
 bool FirmwareUpdater::waitForBootloader()
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timings.waitPeriod;
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto deadline = start + (juce::uint32) timings.waitPeriod;
 
-    for (;;)
+    // The looks keep to a fixed schedule from the start of the period, so a slow
+    // look or a late wake-up does not cost one: with the usual timings, six looks
+    // at about 0, 525, ..., 2625 ms and the time-out at about 3150 ms.
+    for (juce::uint32 look = 1;; ++look)
     {
         if (hid::isDeviceAvailable (bootloaderVendorId, bootloaderProductId))
             return true;
 
         trace ("waiting for bootloader to become available...");
 
-        // The period ends with the first pause whose end is not before the
-        // deadline: with the usual timings, six looks over about three seconds.
-        const auto target = juce::Time::getMillisecondCounter() + (juce::uint32) timings.pollPause;
+        const auto target = start + look * (juce::uint32) timings.pollPause;
         juce::Time::waitForMillisecondCounter (target);
 
         if ((juce::int32) (deadline - target) <= 0)

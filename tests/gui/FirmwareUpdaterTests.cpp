@@ -4,40 +4,21 @@
 #include "device/FirmwareUpdater.h"
 #include "doubles/UsbBus.h"
 #include "support/JucePrinters.h"
-#include "support/StderrCapture.h"
+#include "support/Traces.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <regex>
 #include <thread>
 
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
 
-// Shorter than the real ones. A wait period still holds six looks for the
-// bootloader, with a margin for pauses that overrun on a busy machine.
-const FirmwareUpdater::Timings fastTimings{ 1190, 200, 1000, 5, 20 };
-
-// The job's own traces, in order: without the HID layer's, which begin with
-// blanks, and without the display server's complaints, which the message thread
-// may write in the middle of one of the job's lines.
-juce::StringArray jobTraces (StderrCapture& capture)
-{
-    static const std::regex displayError ("ERROR: X returned [^\\n]*? for operation X_[A-Za-z]+");
-    const auto text = std::regex_replace (capture.text().toStdString(), displayError, "");
-
-    juce::StringArray lines, result;
-    lines.addLines (juce::String (text));
-
-    for (const auto& line : lines)
-        if (line.isNotEmpty() && !line.startsWith (" ") && !line.startsWith ("JUCE"))
-            result.add (line);
-
-    return result;
-}
+// Shorter than the real ones, in the same proportions: a wait period still
+// holds six looks for the bootloader.
+const FirmwareUpdater::Timings fastTimings{ 600, 105, 1000, 5, 20 };
 
 Bytes imageBytes (size_t size)
 {
@@ -163,7 +144,7 @@ TEST_F (FirmwareUpdate, ImageReachesTheBootloaderAsZeroFilledRecordsThenTheReboo
         expected.push_back (rebootReport());
         EXPECT_EQ (reportsOnTheWire(), expected);
 
-        EXPECT_EQ (jobTraces (capture), juce::StringArray ("Bootloader found"));
+        EXPECT_EQ (applicationTraces (capture), juce::StringArray ("Bootloader found"));
         EXPECT_EQ (questionsAsked, 0);
         EXPECT_EQ (failuresReported, 0);
     }
@@ -198,7 +179,7 @@ TEST_F (FirmwareUpdate, BootloaderShowingUpAtTheFourthLookIsFoundWithoutAsking)
     plugger.join();
 
     const juce::String waiting ("waiting for bootloader to become available...");
-    EXPECT_EQ (jobTraces (capture), juce::StringArray (waiting, waiting, waiting, "Bootloader found"));
+    EXPECT_EQ (applicationTraces (capture), juce::StringArray (waiting, waiting, waiting, "Bootloader found"));
     EXPECT_EQ (questionsAsked, 0);
     EXPECT_EQ (reportsOnTheWire().size(), 2u);
 }
@@ -216,7 +197,7 @@ TEST_F (FirmwareUpdate, BootloaderThatNeverShowsUpAsksAfterEachWaitPeriodUntilCa
         expected.add ("timed out waiting for bootloader");
     }
 
-    EXPECT_EQ (jobTraces (capture), expected);
+    EXPECT_EQ (applicationTraces (capture), expected);
     EXPECT_EQ (questionsAsked, 2); // Retry, then Cancel
     EXPECT_EQ (countCalls ("usb_find_devices"), 12);
     EXPECT_TRUE (UsbBus::transfers().empty());
@@ -256,7 +237,7 @@ TEST_F (FirmwareUpdate, BootloaderThatCannotBeOpenedEndsTheJobWithoutWriting)
         StderrCapture capture;
         runJob (writeImage (imageBytes (2176)));
 
-        EXPECT_EQ (jobTraces (capture), juce::StringArray ("Bootloader found", "Could not connect Bootloader"));
+        EXPECT_EQ (applicationTraces (capture), juce::StringArray ("Bootloader found", "Could not connect Bootloader"));
         EXPECT_TRUE (UsbBus::transfers().empty());
         EXPECT_EQ (failuresReported, 0);
     }
@@ -278,7 +259,8 @@ TEST_F (FirmwareUpdate, RecordNotWrittenStopsTheUploadWithoutRebootAndTellsTheUs
         StderrCapture capture;
         runJob (file);
 
-        EXPECT_EQ (jobTraces (capture), juce::StringArray ("Bootloader found", "failed to write firmware record 1"));
+        EXPECT_EQ (applicationTraces (capture),
+                   juce::StringArray ("Bootloader found", "failed to write firmware record 1"));
     }
 
     EXPECT_EQ (UsbBus::state (bootloader).records, std::vector<Bytes>{ recordOf (image, 0) });
@@ -291,7 +273,7 @@ TEST_F (FirmwareUpdate, RecordNotWrittenStopsTheUploadWithoutRebootAndTellsTheUs
     StderrCapture capture;
     runJob (file);
 
-    EXPECT_EQ (jobTraces (capture), juce::StringArray ("Bootloader found"));
+    EXPECT_EQ (applicationTraces (capture), juce::StringArray ("Bootloader found"));
     EXPECT_EQ (UsbBus::state (bootloader).records.size(), 4u);
     EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 1);
     EXPECT_EQ (failuresReported, 1);
@@ -305,7 +287,7 @@ TEST_F (FirmwareUpdate, ImageThatCannotBeReadStopsLikeAnUnwrittenRecord)
     StderrCapture capture;
     runJob (folder);
 
-    const auto traces = jobTraces (capture);
+    const auto traces = applicationTraces (capture);
     ASSERT_EQ (traces.size(), 2);
     EXPECT_EQ (traces[0], "Bootloader found");
     EXPECT_TRUE (traces[1].startsWith ("failed to read firmware record 0: ")) << traces[1];
