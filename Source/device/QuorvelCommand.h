@@ -44,7 +44,7 @@ struct QuorvelCommand
         Unknown = 0x7F
     };
 
-    static constexpr juce::uint8 sysexManufacturerId[]{ 0x00, 0x21, 0x45 };
+    static constexpr juce::uint8 sysexManufacturerId[] { 0x00, 0x21, 0x45 };
 
     Type type = Type::Unknown;
     Object object = Object::Unknown;
@@ -73,13 +73,13 @@ struct QuorvelCommand
     {
         const auto value = static_cast<int> (object);
         return (value >= 0 && value <= 6) || value == 0x7E || value == 0x7F ? static_cast<juce::uint8> (value)
-                                                                            : juce::uint8{ 0x3F };
+                                                                            : juce::uint8 { 0x3F };
     }
 
     static juce::uint8 translateEventToUint8 (Event event)
     {
         const auto value = static_cast<int> (event);
-        return value >= 0 && value <= 4 ? static_cast<juce::uint8> (value) : juce::uint8{ 0x7F };
+        return value >= 0 && value <= 4 ? static_cast<juce::uint8> (value) : juce::uint8 { 0x7F };
     }
 
     //==========================================================================
@@ -98,8 +98,12 @@ struct QuorvelCommand
         return bytes;
     }
 
-    static juce::Array<juce::uint8> composeMessage (
-        Type type, Object object, juce::uint8 byte1, juce::uint8 byte2, juce::uint8 byte3, juce::uint8 byte4)
+    static juce::Array<juce::uint8> composeMessage (Type type,
+                                                    Object object,
+                                                    juce::uint8 byte1,
+                                                    juce::uint8 byte2,
+                                                    juce::uint8 byte3,
+                                                    juce::uint8 byte4)
     {
         auto bytes = composeMessage (type, object);
         bytes.addArray ({ byte1, byte2, byte3, byte4 });
@@ -136,11 +140,16 @@ struct QuorvelCommand
     struct Recognised
     {
         Kind kind = Kind::Unknown;
-        juce::String text;  // the UTF-8 text from data byte 5 on, where the kind carries one
+        juce::String text; // the UTF-8 text from data byte 5 on, where the kind carries one
         int bankNumber = 0; // data byte 5 of a bank-switch event, 0 to 255
     };
 
     static Recognised recognise (const juce::uint8* data, int numDataBytes);
+
+    // The same for a whole received SysEx, F0 first. Its data bytes are counted
+    // from the raw bytes themselves: everything after F0, less a closing F7, so a
+    // lone F0 has none and a frame that lost its F7 keeps its last data byte.
+    static Recognised recogniseSysEx (const juce::uint8* raw, int rawSize);
 };
 
 bool operator== (const juce::uint8& byte, const QuorvelCommand::Type& type);
@@ -178,8 +187,16 @@ inline QuorvelCommand::Recognised QuorvelCommand::recognise (const juce::uint8* 
 
     const auto command = data[3];
     const auto objectOrEvent = data[4];
-    const auto text = [&]
-    { return juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 5), numDataBytes - 5); };
+    // Decoded without the framework's validity assertion: the controller's text
+    // is taken as it comes, whatever it holds.
+    const auto text = [&]() -> juce::String
+    {
+        if (numDataBytes == 5)
+            return {};
+
+        const auto* begin = reinterpret_cast<const char*> (data + 5);
+        return juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (begin + numDataBytes - 5));
+    };
 
     if (command == Type::FileUpload)
     {
@@ -218,4 +235,17 @@ inline QuorvelCommand::Recognised QuorvelCommand::recognise (const juce::uint8* 
     }
 
     return result;
+}
+
+inline QuorvelCommand::Recognised QuorvelCommand::recogniseSysEx (const juce::uint8* raw, int rawSize)
+{
+    if (raw == nullptr || rawSize < 1)
+        return recognise (nullptr, 0);
+
+    auto numDataBytes = rawSize - 1;
+
+    if (numDataBytes > 0 && raw[rawSize - 1] == 0xF7)
+        --numDataBytes;
+
+    return recognise (raw + 1, numDataBytes);
 }

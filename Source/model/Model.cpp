@@ -44,6 +44,88 @@ std::optional<juce::String> Device::getCurrentPresetName() const { return getTex
 std::optional<int> Device::getCurrentSnapshotBank() const { return getInt (ID::currentSnapshotBank); }
 std::optional<int> Device::getRamAvailable() const { return getInt (ID::ramAvailable); }
 
+namespace
+{
+using PortDescriptor = Device::ConnectionConfiguration::PortDescriptor;
+
+void appendPorts (juce::ValueTree& ports, const juce::String& role, const PortDescriptor& pair)
+{
+    for (const auto* port : { &pair.inputPort, &pair.outputPort })
+    {
+        juce::ValueTree node (port == &pair.inputPort ? ID::INPUT : ID::OUTPUT);
+        node.setProperty (ID::type, role, nullptr);
+        node.setProperty (ID::name, port->name, nullptr);
+        node.setProperty (ID::identifier, port->identifier, nullptr);
+        ports.appendChild (node, nullptr);
+    }
+}
+} // namespace
+
+std::optional<Device::ConnectionConfiguration> Device::getConnectionConfiguration() const
+{
+    const auto ports = state.getChildWithName (ID::PORTS);
+
+    if (!ports.isValid() || ports.getNumChildren() != 6)
+        return std::nullopt;
+
+    ConnectionConfiguration config;
+    config.monitor1.emplace();
+    config.monitor2.emplace();
+
+    for (const auto& child : ports)
+    {
+        const auto role = child.getProperty (ID::type).toString();
+
+        if (role.isEmpty())
+            return std::nullopt;
+
+        auto* pair = role == "control" ? &config.control
+            : role == "monitor1"       ? &*config.monitor1
+            : role == "monitor2"       ? &*config.monitor2
+                                       : nullptr;
+
+        if (pair == nullptr)
+            continue;
+
+        const juce::MidiDeviceInfo port (child.getProperty (ID::name, "<Untitled Port>").toString(),
+                                         child.getProperty (ID::identifier).toString());
+
+        if (child.hasType (ID::INPUT))
+            pair->inputPort = port;
+        else if (child.hasType (ID::OUTPUT))
+            pair->outputPort = port;
+    }
+
+    for (const auto* pair : { &config.control, &*config.monitor1, &*config.monitor2 })
+        if (pair->inputPort.identifier.isEmpty() || pair->outputPort.identifier.isEmpty())
+            return std::nullopt;
+
+    return config;
+}
+
+void Device::setConnectionConfiguration (ConnectionConfiguration config)
+{
+    juce::ValueTree ports (ID::PORTS);
+    appendPorts (ports, "control", config.control);
+
+    if (config.monitor1.has_value())
+        appendPorts (ports, "monitor1", *config.monitor1);
+
+    if (config.monitor2.has_value())
+        appendPorts (ports, "monitor2", *config.monitor2);
+
+    clearConnectionConfiguration();
+    state.appendChild (ports, nullptr);
+}
+
+void Device::clearConnectionConfiguration()
+{
+    const auto existing = state.getChildWithName (ID::PORTS);
+
+    if (existing.isValid())
+        state.removeChild (existing, nullptr);
+}
+
 Device::ConnectionStatus Device::getConnectionStatus() const
 {
     return static_cast<ConnectionStatus> (getInt (ID::connectionStatus).value_or (0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
@@ -61,6 +62,20 @@ struct Device
         UpdateMode = 3
     };
 
+    // The six MIDI ports the user pinned: the control pair and two monitor pairs.
+    struct ConnectionConfiguration
+    {
+        struct PortDescriptor
+        {
+            juce::MidiDeviceInfo inputPort;
+            juce::MidiDeviceInfo outputPort;
+        };
+
+        PortDescriptor control;
+        std::optional<PortDescriptor> monitor1;
+        std::optional<PortDescriptor> monitor2;
+    };
+
     static juce::Identifier typeName() { return ID::DEVICE; }
 
     explicit Device (const juce::ValueTree& tree);
@@ -73,14 +88,19 @@ struct Device
     std::optional<juce::String> getCurrentPresetName() const;
     std::optional<int> getCurrentSnapshotBank() const;
     std::optional<int> getRamAvailable() const;
+    // The stored port configuration; empty when none is stored or what is
+    // stored is not exactly the six ports, each with an identifier.
+    std::optional<ConnectionConfiguration> getConnectionConfiguration() const;
     ConnectionStatus getConnectionStatus() const;
     juce::String getConnectionStatusForDisplay() const;
 
+    void setConnectionConfiguration (ConnectionConfiguration config);
     void setConnectionStatus (ConnectionStatus newStatus);
     void setCurrentSnapshotBank (int value);
 
     // Removes the run-time properties; the stored port configuration stays.
     void reset();
+    void clearConnectionConfiguration();
 
     bool canUpdateFirmware() const;
     bool canConfigureConnection() const;

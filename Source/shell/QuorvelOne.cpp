@@ -1,8 +1,7 @@
 #include "QuorvelOne.h"
 
+#include "device/MidiPortAccess.h"
 #include "shell/Helpers.h"
-
-#include <juce_audio_devices/juce_audio_devices.h>
 
 QuorvelOne::QuorvelOne() = default;
 QuorvelOne::~QuorvelOne() = default;
@@ -24,7 +23,8 @@ void QuorvelOne::initialise (const juce::String&)
     if (!Helpers::getApplicationDataDirectory().createDirectory())
         juce::Logger::outputDebugString ("ERROR: Could not create app data directory!");
 
-    juce::MidiInput::getAvailableDevices();
+    // Asked once at start; the answer is not used.
+    MidiPortAccess::get().getAvailableInputs();
 
     restoreLastSavedState();
 

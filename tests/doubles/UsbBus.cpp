@@ -208,13 +208,16 @@ int UsbBus::plug (const DeviceSpec& spec)
     return id;
 }
 
-int UsbBus::plugBootloader()
+int UsbBus::plug (juce::uint16 vendorId, juce::uint16 productId, std::string bus)
 {
     DeviceSpec spec;
-    spec.vendorId = bootloaderVendorId;
-    spec.productId = bootloaderProductId;
+    spec.vendorId = vendorId;
+    spec.productId = productId;
+    spec.bus = std::move (bus);
     return plug (spec);
 }
+
+int UsbBus::plugBootloader() { return plug (bootloaderVendorId, bootloaderProductId); }
 
 void UsbBus::unplug (int deviceId)
 {

@@ -85,6 +85,7 @@ public:
 
     // Returns the device's id; it shows up at the next rescan.
     static int plug (const DeviceSpec& spec);
+    static int plug (juce::uint16 vendorId, juce::uint16 productId, std::string bus = "001");
     static int plugBootloader();
     // It leaves at the next rescan.
     static void unplug (int deviceId);

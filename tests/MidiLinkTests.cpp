@@ -1,0 +1,499 @@
+#include "device/Midi.h"
+#include "device/QuorvelCommand.h"
+#include "doubles/InMemoryMidiPorts.h"
+#include "sim/SimulatedController.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingMidiDelegate.h"
+#include "support/StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+juce::MidiMessage rawMessage (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int) bytes.size()); }
+
+juce::String hex (const juce::MidiMessage& m)
+{
+    return juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 1);
+}
+
+class MidiLink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedController::addForeignDevices (ports);
+        controller.plug();
+        midi = std::make_unique<Midi> ([this] { return now.load(); });
+        midi->setDelegate (&delegate);
+    }
+
+    void TearDown() override
+    {
+        midi = nullptr;
+        drain();
+    }
+
+    // Every injected message handed to the link, and every message the link
+    // posted before now delivered (or dropped) on this thread.
+    void drain()
+    {
+        ASSERT_TRUE (ports.waitUntilDelivered());
+        bool reached = false;
+        juce::MessageManager::callAsync ([&reached] { reached = true; });
+        ASSERT_TRUE (MessageLoop::runUntil ([&reached] { return reached; }));
+    }
+
+    void injectControl (const Bytes& bytes) { ports.inject (controller.getControlIdentifier(), rawMessage (bytes)); }
+
+    juce::String sentOnControl()
+    {
+        juce::StringArray frames;
+
+        for (const auto& m : ports.getSentMessages (controller.getControlIdentifier()))
+            frames.add (hex (m));
+
+        return frames.joinIntoString (" | ");
+    }
+
+    InMemoryMidiPorts ports;
+    const MidiPortAccess::ScopedUse use{ ports };
+    SimulatedController controller{ ports };
+    RecordingMidiDelegate delegate;
+    std::atomic<juce::uint32> now{ 1000 };
+    std::unique_ptr<Midi> midi;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (MidiLink, OpensTheSixPortsInputsFirstAndTracesTheConnection)
+{
+    StderrCapture capture;
+    ports.clearLog();
+
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    EXPECT_EQ (ports.getLog().joinIntoString (", "),
+               "open in 24-2, start 24-2, open in 24-0, start 24-0, open in 24-1, start 24-1, "
+               "open out 24-2, open out 24-0, open out 24-1");
+    EXPECT_TRUE (capture.lines().contains (
+        "CONNECTED: { controlInputPort='Quorvel Controller CTRL' controlOutputPort='Quorvel Controller CTRL' "
+        "monitor1InputPort='Quorvel Controller MIDI 1' monitor1OutputPort='Quorvel Controller MIDI 1' "
+        "monitor2InputPort='Quorvel Controller MIDI 2' monitor2OutputPort='Quorvel Controller MIDI 2' }"));
+
+    const auto open = midi->getDevicePortsDescriptor();
+    ASSERT_TRUE (open.has_value());
+    EXPECT_EQ (open->toString(), controller.getPortsDescriptor().toString());
+    EXPECT_TRUE (*open == controller.getPortsDescriptor());
+}
+
+TEST_F (MidiLink, OpensAllOrNoneAndStopsAtTheFirstPortThatFails)
+{
+    struct Case
+    {
+        const char* what;
+        bool input;
+        int pair; // 0 monitor 1, 1 monitor 2, 2 control
+        const char* trace;
+        const char* opensBeforeFailing;
+    };
+
+    const Case cases[] = {
+        { "control input", true, 2, "in = Quorvel Controller CTRL: FAILED to connect", "" },
+        { "monitor 2 input",
+          true,
+          1,
+          "in = Quorvel Controller MIDI 2: FAILED to connect",
+          "open in 24-2, open in 24-0" },
+        { "control output",
+          false,
+          2,
+          "out = Quorvel Controller CTRL: FAILED to connect",
+          "open in 24-2, open in 24-0, open in 24-1" },
+        { "monitor 2 output",
+          false,
+          1,
+          "out = Quorvel Controller MIDI 2: FAILED to connect",
+          "open in 24-2, open in 24-0, open in 24-1, open out 24-2, open out 24-0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        InMemoryMidiPorts failing;
+        const MidiPortAccess::ScopedUse useFailing (failing);
+        SimulatedController other (failing);
+        other.plug();
+
+        const auto identifier = c.pair == 2 ? other.getControlIdentifier() : other.getMonitorIdentifier (c.pair + 1);
+
+        if (c.input)
+            failing.failToOpenInput (identifier);
+        else
+            failing.failToOpenOutput (identifier);
+
+        Midi link;
+        StderrCapture capture;
+
+        EXPECT_FALSE (link.open (other.getPortsDescriptor()));
+        EXPECT_TRUE (capture.lines().contains (c.trace));
+        EXPECT_FALSE (capture.text().contains ("CONNECTED"));
+
+        juce::StringArray opens;
+
+        for (const auto& line : failing.getLog())
+            if (line.startsWith ("open") && !line.endsWith ("FAILED"))
+                opens.add (line);
+
+        EXPECT_EQ (opens.joinIntoString (", "), c.opensBeforeFailing);
+        EXPECT_EQ (failing.getLog().joinIntoString ("\n").indexOf ("FAILED"),
+                   failing.getLog().joinIntoString ("\n").lastIndexOf ("FAILED")); // nothing tried after it
+        EXPECT_EQ (failing.getNumOpenPorts(), 0);
+        EXPECT_FALSE (link.getDevicePortsDescriptor().has_value());
+    }
+}
+
+TEST_F (MidiLink, ClosesOutputThenInputPairByPairAndOpenClosesFirst)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+    ports.clearLog();
+
+    // Asked for the same ports again, the link lets go of them first.
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+    const auto reopen = ports.getLog();
+    ASSERT_GE (reopen.size(), 9);
+    EXPECT_EQ (reopen.joinIntoString (", ").upToFirstOccurrenceOf (", open", false, false),
+               "close out 24-0, stop 24-0, close in 24-0, close out 24-1, stop 24-1, close in 24-1, "
+               "close out 24-2, stop 24-2, close in 24-2");
+
+    ports.clearLog();
+    midi->close();
+    EXPECT_EQ (ports.getLog().joinIntoString (", "),
+               "close out 24-0, stop 24-0, close in 24-0, close out 24-1, stop 24-1, close in 24-1, "
+               "close out 24-2, stop 24-2, close in 24-2");
+    EXPECT_EQ (ports.getNumOpenPorts(), 0);
+    EXPECT_FALSE (midi->getDevicePortsDescriptor().has_value());
+
+    ports.clearLog();
+    midi->close();
+    EXPECT_TRUE (ports.getLog().isEmpty());
+}
+
+TEST_F (MidiLink, DestroyingTheLinkClosesItsPorts)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+    midi = nullptr;
+    EXPECT_EQ (ports.getNumOpenPorts(), 0);
+}
+
+//==============================================================================
+TEST_F (MidiLink, SendsOneFrameOnTheControlOutputByteForByte)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Midi&)> send;
+        const char* wire;
+    };
+
+    using QC = QuorvelCommand;
+    const auto uploadHeader = QC::composeMessage (QC::Type::FileUpload, QC::Object::FilePreset);
+
+    const Case cases[] = {
+        { "device info request",
+          [] (Midi& m) { m.sendRequestSysex (QC::composeMessage (QC::Type::FileRequest, QC::Object::QuorvelInfo)); },
+          "f0 00 21 45 02 7f f7" },
+        { "bank switch",
+          [] (Midi& m) { m.sendRequestSysex (QC::composeMessage (QC::Type::Event, QC::Event::SnapshotBankSwitch, 3)); },
+          "f0 00 21 45 7e 04 03 f7" },
+        { "argument bytes of 0x80 and more",
+          [] (Midi& m)
+          { m.sendRequestSysex (QC::composeMessage (QC::Type::Remove, QC::Object::SnapshotInfo, 0x80, 0xF7)); },
+          "f0 00 21 45 05 06 80 f7 f7" },
+        { "text with a two-byte letter",
+          [&] (Midi& m) { m.sendJsonSysex (uploadHeader, juce::String::fromUTF8 ("h\xc3\xa9!")); },
+          "f0 00 21 45 01 01 68 c3 a9 21 f7" },
+        { "empty text", [&] (Midi& m) { m.sendJsonSysex (uploadHeader, {}); }, "f0 00 21 45 01 01 f7" },
+        { "snapshot update with arguments and text",
+          [] (Midi& m)
+          { m.sendJsonSysex (QC::composeMessage (QC::Type::Update, QC::Object::SnapshotInfo, 2, 4), "{}"); },
+          "f0 00 21 45 04 06 02 04 7b 7d f7" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ports.clearLog();
+        c.send (*midi);
+        EXPECT_EQ (sentOnControl(), c.wire);
+    }
+
+    for (const auto monitor : { 1, 2 })
+        EXPECT_TRUE (ports.getSentMessages (controller.getMonitorIdentifier (monitor)).empty());
+}
+
+TEST_F (MidiLink, SendsNothingWhileClosed)
+{
+    const auto request =
+        QuorvelCommand::composeMessage (QuorvelCommand::Type::FileRequest, QuorvelCommand::Object::QuorvelInfo);
+    midi->sendRequestSysex (request);
+    midi->sendJsonSysex (request, "{}");
+
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+    midi->close();
+    midi->sendRequestSysex (request);
+    midi->sendJsonSysex (request, "{}");
+
+    EXPECT_EQ (sentOnControl(), "");
+    EXPECT_TRUE (controller.protocol().getReceivedFrames().empty());
+}
+
+//==============================================================================
+TEST_F (MidiLink, DeliversEveryInputOnTheMessageThreadInOrderWithItsSource)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    controller.sendNoteOn (1, 1, 60, 100);
+    controller.sendController (2, 16, 7, 127);
+    controller.protocol().sendAck();
+    controller.sendNoteOn (2, 2, 64, 0);
+    controller.protocol().sendBankSwitch (10);
+    drain();
+
+    EXPECT_EQ (delegate.lines().joinIntoString (" / "),
+               "non-control 1 Note On,1,C3   100 / non-control 2 Controller,16,7    127 / ack / "
+               "non-control 2 Note Off,2,E3   0 / bank 10");
+    EXPECT_EQ (delegate.callsOffMessageThread, 0);
+}
+
+TEST_F (MidiLink, HandsEachControlMessageToItsOperation)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    struct Case
+    {
+        Bytes frame;
+        const char* call; // nullptr: no call at all
+    };
+
+    const Case cases[] = {
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7E, 0x01, 0xF7 }, "ack" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7E, 0x00, 0xF7 }, "nack" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7E, 0x02, 0xF7 }, "preset change" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7E, 0x03, 0xF7 }, "snapshot change" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7E, 0x04, 0x85, 0xF7 }, "bank 133" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x01, 0x00, 'p', 0xF7 }, "preset p" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x01, 0x05, '[', ']', 0xF7 }, "snapshot list []" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x01, 0x7F, '{', '}', 0xF7 }, "device info {}" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x01, 0x7E, '{', '}', 0xF7 }, "memory info {}" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7F, 0x00, 'u', 'p', 0xF7 }, "system call up" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7F, 0x01, 'u', 'p', 0xF7 }, "unknown f0 00 21 45 7f 01 75 70 f7" },
+        { { 0xF0, 0x7D, 0x01, 0xF7 }, "unknown f0 7d 01 f7" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7E, 0x04, 0xF7 }, "unknown f0 00 21 45 7e 04 f7" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7E, 0x04 }, "unknown f0 00 21 45 7e 04" },
+        { { 0xF0, 0x00, 0x21, 0x45, 0x7E, 0x04, 0x0B }, "bank 11" },
+        { { 0xF0, 0xF7 }, nullptr },
+        { { 0xF0 }, nullptr },
+        { { 0x90, 0x3C, 0x64 }, "unknown 90 3c 64" },
+        { { 0xF8 }, "unknown f8" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (hex (rawMessage (c.frame)));
+        delegate.calls.clear();
+        injectControl (c.frame);
+        drain();
+
+        EXPECT_EQ (delegate.lines().joinIntoString (" / "), c.call != nullptr ? c.call : "");
+    }
+}
+
+TEST_F (MidiLink, TimeStampsCountFromTheLinksCreationToDeliveryAcrossTheCounterWrap)
+{
+    now = 0xFFFFF000u;
+    Midi link ([this] { return now.load(); });
+    link.setDelegate (&delegate);
+    ASSERT_TRUE (link.open (controller.getPortsDescriptor()));
+
+    controller.protocol().sendAck();
+    ASSERT_TRUE (ports.waitUntilDelivered());
+
+    // However long it waited in the queue, the stamp is taken at delivery.
+    now = 0xFFFFF000u + 5000u;
+    drain();
+
+    controller.sendNoteOn (1, 1, 60, 1);
+    ASSERT_TRUE (ports.waitUntilDelivered());
+    now = 0xFFFFF000u + 5250u;
+    drain();
+
+    ASSERT_EQ (delegate.calls.size(), 2u);
+    EXPECT_EQ (delegate.calls[0].ts, 5000u);
+    EXPECT_EQ (delegate.calls[1].ts, 5250u);
+
+    link.close();
+}
+
+//==============================================================================
+TEST_F (MidiLink, MessagesQueuedBeforeCloseNeverReachTheDelegate)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    controller.protocol().sendDataBytes ({ 0x00, 0x21, 0x45, 0x01, 0x7F, '{', '}' });
+    controller.sendNoteOn (1, 1, 60, 100);
+    ASSERT_TRUE (ports.waitUntilDelivered()); // posted, not yet delivered
+
+    midi->close();
+    drain();
+    EXPECT_TRUE (delegate.calls.empty());
+
+    // Opened again, the link delivers what comes from then on.
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+    controller.protocol().sendAck();
+    drain();
+    EXPECT_EQ (delegate.lines().joinIntoString (" / "), "ack");
+}
+
+TEST_F (MidiLink, MessagesQueuedBeforeTheLinkAndItsDelegateAreDestroyedAreDropped)
+{
+    std::atomic<bool> alive{ true };
+    auto owned = std::make_unique<RecordingMidiDelegate>();
+    owned->aliveFlag = &alive;
+    midi->setDelegate (owned.get());
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    controller.protocol().sendDataBytes ({ 0x00, 0x21, 0x45, 0x01, 0x7F, '{', '}' });
+    controller.sendNoteOn (2, 1, 60, 100);
+    ASSERT_TRUE (ports.waitUntilDelivered());
+
+    midi = nullptr;
+    owned = nullptr;
+    ASSERT_FALSE (alive);
+
+    drain(); // a call into the destroyed delegate would be a use after free
+}
+
+TEST_F (MidiLink, MessagesPostedForAnEarlierDelegateDoNotReachIt)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    controller.protocol().sendAck();
+    ASSERT_TRUE (ports.waitUntilDelivered());
+
+    RecordingMidiDelegate next;
+    midi->setDelegate (&next);
+    controller.protocol().sendNack();
+    drain();
+
+    EXPECT_TRUE (delegate.calls.empty());
+    EXPECT_EQ (next.lines().joinIntoString (" / "), "nack");
+
+    midi->setDelegate (nullptr);
+    controller.protocol().sendAck();
+    drain();
+    EXPECT_EQ (next.lines().joinIntoString (" / "), "nack");
+}
+
+TEST_F (MidiLink, IgnoresInputsItDoesNotHold)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    struct StrangerInput : MidiPortAccess::Input
+    {
+        void start() override {}
+        void stop() override {}
+        juce::MidiDeviceInfo getDeviceInfo() const override { return {}; }
+    } stranger;
+
+    midi->handleIncomingMidiMessage (&stranger, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1));
+    midi->handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1));
+    drain();
+
+    EXPECT_TRUE (delegate.calls.empty());
+}
+
+TEST_F (MidiLink, TheControlInputDeliversSafelyWhileOpenFillsTheOtherSlots)
+{
+    std::atomic<bool> flooding{ true };
+    std::thread flood (
+        [&]
+        {
+            while (flooding)
+            {
+                controller.protocol().sendAck();
+                std::this_thread::yield();
+            }
+        });
+
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+        midi->close();
+    }
+
+    flooding = false;
+    flood.join();
+    drain();
+
+    for (const auto& line : delegate.lines())
+        EXPECT_EQ (line, "ack");
+}
+
+//==============================================================================
+TEST (MidiMessageDescription, DescribesKindChannelAndData)
+{
+    struct Case
+    {
+        juce::MidiMessage message;
+        const char* description;
+    };
+
+    const Case cases[] = {
+        { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), "Note On,1,C3   100" },
+        { juce::MidiMessage::noteOn (2, 64, (juce::uint8) 0), "Note Off,2,E3   0" },
+        { juce::MidiMessage::noteOff (3, 61, (juce::uint8) 64), "Note Off,3,C#3   64" },
+        { juce::MidiMessage::programChange (5, 42), "Program Change,5,42" },
+        { juce::MidiMessage::controllerEvent (16, 7, 127), "Controller,16,7    127" },
+        { juce::MidiMessage::midiStart(), "Start,," },
+        { juce::MidiMessage::midiStop(), "Stop,," },
+        { rawMessage ({ 0xF6 }), "Tune Request,," },
+        { juce::MidiMessage::midiClock(), "Unknown,0,f8" },
+        { juce::MidiMessage::pitchWheel (1, 0x2000), "Unknown,1,e0 00 40" },
+        { rawMessage ({ 0xF0, 0x00, 0x21, 0x45, 0x7E, 0x01, 0xF7 }), "SysEx,,f0 00 21 45 7e 01 f7" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        EXPECT_EQ (Midi::getMidiMessageDescription (c.message), c.description);
+    }
+}
+
+TEST (MidiSystemPorts, WithoutASequencerNothingIsFoundOrOpenedAndNothingBreaks)
+{
+    // No ports put in place: the system's ports, which on a machine without
+    // the named device offer nothing to open.
+    Midi link;
+    RecordingMidiDelegate recorder;
+    link.setDelegate (&recorder);
+
+    Midi::DevicePortsDescriptor descriptor;
+    descriptor.controlInputPort = { "Quorvel Controller CTRL", "999-99" };
+
+    StderrCapture capture;
+    EXPECT_FALSE (link.open (descriptor));
+    EXPECT_TRUE (capture.lines().contains ("in = Quorvel Controller CTRL: FAILED to connect"));
+    EXPECT_FALSE (link.getDevicePortsDescriptor().has_value());
+
+    link.sendRequestSysex (
+        QuorvelCommand::composeMessage (QuorvelCommand::Type::FileRequest, QuorvelCommand::Object::QuorvelInfo));
+    link.close();
+}

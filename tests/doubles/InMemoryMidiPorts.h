@@ -1,0 +1,100 @@
+#pragma once
+
+#include "device/MidiPortAccess.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// MIDI ports in memory, for tests: put them in place with
+// MidiPortAccess::ScopedUse. Device lists are edited by the test; opening can
+// be made to fail per identifier; opens, starts, stops, closes and sends are
+// logged; messages injected into an input reach its receiver from a delivery
+// thread of the ports' own, as a system input thread would deliver them.
+//
+// Log lines: "open in <id>", "start <id>", "stop <id>", "close in <id>",
+// "open out <id>", "close out <id>", "send <id> <hex bytes>", and
+// "open in <id> FAILED" / "open out <id> FAILED" for a refused open.
+class InMemoryMidiPorts : public MidiPortAccess
+{
+public:
+    InMemoryMidiPorts();
+    ~InMemoryMidiPorts() override;
+
+    //==========================================================================
+    // The lists, in the order they are reported.
+    void addInput (const juce::String& name, const juce::String& identifier);
+    void addOutput (const juce::String& name, const juce::String& identifier);
+    void addPort (const juce::String& name, const juce::String& identifier); // an input and an output
+    void setInputs (const juce::Array<juce::MidiDeviceInfo>& devices);
+    void setOutputs (const juce::Array<juce::MidiDeviceInfo>& devices);
+    void removeDevice (const juce::String& identifier); // from both lists
+
+    // Opening the identifier fails from now on, whether it is listed or not.
+    void failToOpenInput (const juce::String& identifier);
+    void failToOpenOutput (const juce::String& identifier);
+
+    //==========================================================================
+    juce::StringArray getLog() const;
+    void clearLog();
+
+    // Every message sent on an output with that identifier, in order.
+    std::vector<juce::MidiMessage> getSentMessages (const juce::String& identifier) const;
+
+    bool isInputOpen (const juce::String& identifier) const;
+    bool isOutputOpen (const juce::String& identifier) const;
+    int getNumOpenPorts() const;
+
+    // Called on the sending thread for every sent message, after it is logged.
+    using SendObserver = std::function<void (const juce::String& identifier, const juce::MidiMessage& message)>;
+    int addSendObserver (SendObserver observer);
+    void removeSendObserver (int observerId);
+
+    //==========================================================================
+    // Queues `message` for the inputs open under `identifier`; the delivery
+    // thread hands it to each of them that is started when its turn comes.
+    void inject (const juce::String& identifier, const juce::MidiMessage& message);
+
+    // Waits until every injected message has been handed on (or dropped).
+    bool waitUntilDelivered (int timeoutMilliseconds = 5000);
+
+    //==========================================================================
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
+    std::unique_ptr<Input> openInput (const juce::String& identifier, InputCallback* callback) override;
+    std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
+
+private:
+    class MemoryInput;
+    class MemoryOutput;
+
+    void log (const juce::String& line);
+    void deliveryLoop();
+    void send (const juce::String& identifier, const juce::MidiMessage& message);
+    void forget (MemoryInput* input);
+    void forget (MemoryOutput* output);
+
+    mutable std::mutex lock; // lists, log, open ports, queue, observers
+    std::condition_variable queueChanged;
+    std::mutex deliveryLock; // held while a message is handed to a receiver
+
+    juce::Array<juce::MidiDeviceInfo> inputs, outputs;
+    juce::StringArray inputFailures, outputFailures;
+    juce::StringArray logLines;
+    std::vector<std::pair<juce::String, juce::MidiMessage>> sent;
+    std::vector<MemoryInput*> openInputs;
+    std::vector<MemoryOutput*> openOutputs;
+    std::map<int, SendObserver> sendObservers;
+    int nextObserverId = 1;
+
+    std::deque<std::pair<juce::String, juce::MidiMessage>> queue;
+    bool delivering = false;
+    bool quitting = false;
+    std::thread deliveryThread;
+
+    JUCE_DECLARE_NON_COPYABLE (InMemoryMidiPorts)
+};
