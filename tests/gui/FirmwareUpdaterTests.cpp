@@ -1,7 +1,9 @@
 // The firmware update job run for real, behind its progress window, against the
 // emulated bootloader on the in-memory USB bus.
 
+#include "device/DeviceController.h"
 #include "device/FirmwareUpdater.h"
+#include "doubles/InMemoryMidiPorts.h"
 #include "doubles/UsbBus.h"
 #include "support/JucePrinters.h"
 #include "support/Traces.h"
@@ -305,4 +307,57 @@ TEST_F (FirmwareUpdate, ImageThatCannotBeOpenedStillRebootsTheController)
     EXPECT_EQ (reportsOnTheWire(), std::vector<Bytes>{ rebootReport() });
     EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 1);
     EXPECT_EQ (failuresReported, 0);
+}
+
+TEST_F (FirmwareUpdate, ControllersBootloaderCheckRunsSafelyWhileTheJobWrites)
+{
+    // The device controller's check runs on the message thread, far more often
+    // than once a second, while the job's worker writes records that each take
+    // a while on the wire.
+    InMemoryMidiPorts ports;
+    const MidiPortAccess::ScopedUse use (ports);
+    Device device (juce::ValueTree (ID::DEVICE));
+    DeviceController controller (device, DeviceController::Supervision::byCaller);
+
+    struct Ticker : juce::Timer
+    {
+        void timerCallback() override
+        {
+            controller->timerCallback();
+            times.push_back (juce::Time::getMillisecondCounter());
+            sawUpdateMode = sawUpdateMode || device->getConnectionStatus() == Device::ConnectionStatus::UpdateMode;
+        }
+
+        DeviceController* controller = nullptr;
+        Device* device = nullptr;
+        std::vector<juce::uint32> times;
+        bool sawUpdateMode = false;
+    } ticker;
+
+    ticker.controller = &controller;
+    ticker.device = &device;
+
+    const auto bootloader = UsbBus::plugBootloader();
+    UsbBus::setDefaultReply (UsbBus::Reply::accept (15));
+    const auto image = imageBytes (20 * 1088);
+
+    ticker.startTimer (5);
+    runJob (writeImage (image));
+    ticker.stopTimer();
+
+    std::vector<Bytes> expected;
+    for (size_t i = 0; i < 20; ++i)
+        expected.push_back (recordOf (image, i));
+
+    EXPECT_EQ (UsbBus::state (bootloader).records, expected);
+    EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 1);
+    EXPECT_TRUE (ticker.sawUpdateMode);
+
+    const auto transfers = UsbBus::transfers();
+    ASSERT_FALSE (transfers.empty());
+    const auto firstWrite = transfers.front().startedAt, lastWrite = transfers.back().startedAt;
+    const auto ticksDuringTheWrites = std::count_if (ticker.times.begin(),
+                                                     ticker.times.end(),
+                                                     [&] (auto t) { return t > firstWrite && t < lastWrite; });
+    EXPECT_GT (ticksDuringTheWrites, 5);
 }

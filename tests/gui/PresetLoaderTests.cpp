@@ -1,8 +1,12 @@
-// The preset upload job: its progress course, and its wait for the controller's
-// answer with the job's body run on a worker thread of the test's own while the
-// message loop turns.
+// The preset upload job: its progress course; its wait for the controller's
+// answer, with the job's body run on a worker thread of the test's own while the
+// message loop turns; and the whole upload behind its window through the device
+// controller to the simulated controller.
 
+#include "device/DeviceController.h"
 #include "device/PresetLoader.h"
+#include "doubles/InMemoryMidiPorts.h"
+#include "sim/SimulatedController.h"
 #include "support/JucePrinters.h"
 #include "support/MessageLoop.h"
 #include "support/Traces.h"
@@ -192,4 +196,51 @@ TEST_F (PresetUpload, WithoutASendStepTheJobEndsAtOnceAndSendsNothing)
     controller.sendActionMessage ("Ack");
     MessageLoop::run (50);
     EXPECT_TRUE (applicationTraces (capture).isEmpty());
+}
+
+TEST (PresetUploadThroughTheDeviceController, ControllersAnswerClosesTheWindowWithItsTrace)
+{
+    InMemoryMidiPorts ports;
+    const MidiPortAccess::ScopedUse use (ports);
+    SimulatedController sim (ports);
+    Device device (juce::ValueTree (ID::DEVICE));
+    DeviceController controller (device, DeviceController::Supervision::byCaller);
+    sim.plug();
+    controller.timerCallback();
+
+    const auto file = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (file.replaceWithText (R"({"name": "Uploaded"})"));
+
+    struct Case
+    {
+        ControllerProtocol::UploadAnswer answer;
+        const char* trace;
+    };
+
+    for (const auto& c : { Case{ ControllerProtocol::UploadAnswer::Ack, "Preset sent" },
+                           Case{ ControllerProtocol::UploadAnswer::Nack, "Failed to send preset" } })
+    {
+        SCOPED_TRACE (c.trace);
+        sim.protocol().setUploadAnswer (c.answer);
+        sim.protocol().clearReceivedFrames();
+
+        PresetLoader job (file);
+        controller.addActionListener (&job);
+
+        // As the application wires it: the worker only posts the send.
+        job.sendPreset = [&controller] (juce::File toSend)
+        { juce::MessageManager::callAsync ([&controller, toSend] { controller.sendPreset (toSend); }); };
+
+        StderrCapture capture;
+        EXPECT_TRUE (job.runThread (juce::Thread::Priority::normal));
+        job.sendPreset = nullptr;
+        controller.removeActionListener (&job);
+
+        EXPECT_EQ (sim.protocol().countRequests (0x01, 0x01), 1);
+        EXPECT_TRUE (applicationTraces (capture).contains (c.trace));
+        EXPECT_FALSE (capture.text().contains ("Assertion failure"));
+    }
+
+    controller.close();
+    file.deleteFile();
 }
