@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 
+#include <cmath>
 #include <limits>
 
 namespace

@@ -1,0 +1,145 @@
+#include "views/Control.h"
+
+#include "views/Adr.h"
+#include "views/Adsr.h"
+#include "views/Colours.h"
+#include "views/Dx7Env.h"
+#include "views/Fader.h"
+#include "views/List.h"
+#include "views/Pad.h"
+
+Control::Control (int newPageNumber,
+                  int newSlot,
+                  const juce::String& newLabel,
+                  const juce::String& newType,
+                  const juce::String& newColourString,
+                  juce::Rectangle<int> bounds)
+    : pageNumber (newPageNumber), slot (newSlot), label (newLabel), type (newType)
+{
+    setComponentID (juce::String (newPageNumber * 36 + newSlot));
+    setBounds (bounds);
+    setColourFromString (newColourString);
+    setName (controlText);
+}
+
+Control::~Control() = default;
+
+std::unique_ptr<Control> Control::createControl (const juce::String& type,
+                                                 int pageNumber,
+                                                 int id,
+                                                 const juce::String& label,
+                                                 const juce::String& colourString,
+                                                 juce::Rectangle<int> bounds)
+{
+    if (type == "fader")
+        return std::make_unique<Fader> (pageNumber, id, label, colourString, bounds);
+    if (type == "list")
+        return std::make_unique<List> (pageNumber, id, label, colourString, bounds);
+    if (type == "pad")
+        return std::make_unique<Pad> (pageNumber, id, label, colourString, bounds);
+    if (type == "adsr")
+        return std::make_unique<Adsr> (pageNumber, id, label, colourString, bounds);
+    if (type == "adr")
+        return std::make_unique<Adr> (pageNumber, id, label, colourString, bounds);
+    if (type == "dx7envelope")
+        return std::make_unique<Dx7Env> (pageNumber, id, label, colourString, bounds);
+
+    return nullptr;
+}
+
+void Control::setDragTarget (bool shouldBeDragTarget)
+{
+    withDragTarget = shouldBeDragTarget;
+    repaint();
+}
+
+void Control::resized() {}
+
+void Control::setSlot (int newSlot) { slot = newSlot; }
+
+void Control::setPageNumber (int newPageNumber) { pageNumber = newPageNumber; }
+
+void Control::setLabel (const juce::String& newLabel) { label = newLabel; }
+
+void Control::setType (const juce::String& newType) { type = newType; }
+
+void Control::setColourFromString (const juce::String& newColourString)
+{
+    colour = QuorvelColours::tileColour (newColourString);
+}
+
+void Control::mouseEnter (const juce::MouseEvent&)
+{
+    withMouseOver = true;
+    repaint();
+}
+
+void Control::mouseExit (const juce::MouseEvent&)
+{
+    withMouseOver = false;
+    repaint();
+}
+
+void Control::mouseDown (const juce::MouseEvent& event)
+{
+    myDragger.startDraggingComponent (this, event);
+    toFront (true);
+}
+
+void Control::mouseDrag (const juce::MouseEvent& event)
+{
+    myDragger.dragComponent (this, event, nullptr);
+
+    if (onDrag)
+        onDrag (slot, getX() + getWidth() / 2, getY() + getHeight() / 2);
+}
+
+juce::Colour Control::getFillColour() const { return withMouseOver ? getAccentColour() : colour; }
+
+juce::Colour Control::getAccentColour() const { return colour.brighter (0.4f); }
+
+juce::Rectangle<int> Control::getLabelArea() const
+{
+    return getLocalBounds().removeFromBottom (labelStripHeight).reduced (4);
+}
+
+void Control::drawLabel (juce::Graphics& g, juce::Rectangle<int> area, float fontHeight) const
+{
+    g.setColour (juce::Colours::white);
+    g.setFont (fontHeight);
+    g.drawText (label, area, juce::Justification::centred, true);
+}
+
+void Control::paintEnvelope (juce::Graphics& g, const std::vector<juce::Point<float>>& points) const
+{
+    if (points.size() < 2)
+        return;
+
+    const auto bottom = (float) (getHeight() - labelStripHeight);
+
+    juce::Path outline;
+    outline.startNewSubPath (points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+        outline.lineTo (points[i]);
+
+    auto area = outline;
+    area.closeSubPath();
+    g.setColour (getFillColour());
+    g.fillPath (area);
+
+    g.setColour (juce::Colours::black);
+    for (size_t i = 1; i + 1 < points.size(); ++i)
+        g.drawLine (points[i].x, points[i].y, points[i].x, bottom, 0.5f);
+
+    g.setColour (juce::Colours::snow);
+    g.strokePath (outline, juce::PathStrokeType (1.0f));
+}
+
+void Control::paintDragTargetMark (juce::Graphics& g) const
+{
+    if (!withDragTarget)
+        return;
+
+    g.setColour (juce::Colours::white);
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 3.0f, 2.0f);
+}

@@ -1,0 +1,91 @@
+// Renders the preset view on a two-page preset (every kind of control, groups,
+// every palette colour) into PNG files in the build folder, for a person to look
+// at: <build>/test-output/preset-view-page-1.png, -page-2.png and -editor.png.
+
+#include "views/Colours.h"
+#include "views/PresetView.h"
+
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File outputFile (const juce::String& name)
+{
+    auto folder = juce::File (QUORVEL_TEST_OUTPUT_DIR);
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
+
+juce::Image renderToPng (juce::Component& component, const juce::String& name)
+{
+    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    auto file = outputFile (name);
+    file.deleteFile();
+
+    juce::FileOutputStream stream (file);
+    EXPECT_TRUE (stream.openedOk());
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (png.writeImageToStream (image, stream));
+    return image;
+}
+
+// Pixels within a rounding step of `colour`.
+int countColour (const juce::Image& image, juce::Colour colour)
+{
+    const auto near = [colour] (juce::Colour pixel)
+    {
+        return std::abs (pixel.getRed() - colour.getRed()) <= 1 && std::abs (pixel.getGreen() - colour.getGreen()) <= 1
+            && std::abs (pixel.getBlue() - colour.getBlue()) <= 1;
+    };
+
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += near (image.getPixelAt (x, y)) ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST (PresetViewRendering, DrawsBothPagesAndTheEditorToPngFiles)
+{
+    Model::Preset preset;
+    const auto json =
+        juce::File (QUORVEL_FIXTURES_DIR).getChildFile ("preset").getChildFile ("two-pages.json").loadFileAsString();
+    ASSERT_TRUE (preset.importJson (json));
+
+    PresetView view (preset);
+    view.setSize (800, 600);
+    view.reload();
+    MessageLoop::run (30);
+
+    const auto firstPage = renderToPng (view, "preset-view-page-1.png");
+
+    for (const auto* text : { "FFFFFF", "F45C51", "F49500", "529DEC", "03A598", "C44795", "" })
+    {
+        SCOPED_TRACE (text);
+        const auto shown = juce::Colours::black.overlaidWith (QuorvelColours::tileColour (text));
+        EXPECT_GT (countColour (firstPage, shown), 10);
+    }
+
+    view.setCurrentPageNumber (1);
+    MessageLoop::run (30);
+    const auto secondPage = renderToPng (view, "preset-view-page-2.png");
+    EXPECT_EQ (countColour (secondPage, juce::Colours::black.overlaidWith (QuorvelColours::tileColour ("C44795"))), 0);
+    EXPECT_GT (countColour (secondPage, juce::Colours::black.overlaidWith (QuorvelColours::tileColour ("529DEC"))), 50);
+
+    view.setCurrentPageNumber (0);
+    view.controlDetail.setModel (preset.getControl (0, 0));
+    view.controlDetail.setVisible (true);
+    view.controlDetail.toFront (false);
+    renderToPng (view, "preset-view-editor.png");
+
+    for (const auto* name : { "preset-view-page-1.png", "preset-view-page-2.png", "preset-view-editor.png" })
+    {
+        SCOPED_TRACE (name);
+        const auto image = juce::ImageFileFormat::loadFrom (outputFile (name));
+        EXPECT_EQ (image.getWidth(), 800);
+        EXPECT_EQ (image.getHeight(), 600);
+    }
+}
