@@ -45,18 +45,18 @@ void FirmwareUpdater::run()
     setProgress (-1.0);
     setStatusMessage ("Waiting for device...");
 
-    while (!waitForBootloader())
+    while (! waitForBootloader())
     {
         trace ("timed out waiting for bootloader");
 
-        if (askToRetry == nullptr || !askToRetry())
+        if (askToRetry == nullptr || ! askToRetry())
             return;
     }
 
     trace ("Bootloader found");
     auto bootloader = hid::getDeviceInfo (bootloaderVendorId, bootloaderProductId).connect();
 
-    if (!hid::isConnected())
+    if (! hid::isConnected())
     {
         trace ("Could not connect Bootloader");
         return;
@@ -115,7 +115,7 @@ FirmwareUpdater::Upload FirmwareUpdater::bootloaderUploadFirmware()
     const auto size = file.getSize();
     juce::FileInputStream image (file);
 
-    if (!image.openedOk())
+    if (! image.openedOk())
         return Upload::imageNotOpened;
 
     std::array<juce::uint8, reportSize> report{};
@@ -153,15 +153,15 @@ FirmwareUpdater::Upload FirmwareUpdater::bootloaderUploadFirmware()
 
         bool written = false;
 
-        while (!written && juce::Time::getMillisecondCounter() - start < (juce::uint32) timings.recordWindow)
+        while (! written && juce::Time::getMillisecondCounter() - start < (juce::uint32) timings.recordWindow)
         {
             written = hid::getConnectedDevice().write (report.data(), report.size()).wasOk();
 
-            if (!written)
+            if (! written)
                 pause (timings.pause);
         }
 
-        if (!written)
+        if (! written)
         {
             trace ("failed to write firmware record " + juce::String (recordIndex));
             return Upload::stoppedAtRecord;

@@ -35,7 +35,7 @@ void PresetLoader::run()
     requestSent = true;
     sendPreset (file);
 
-    while (!responseReceived && !threadShouldExit())
+    while (! responseReceived && ! threadShouldExit())
     {
         setProgress (progress.next());
         juce::Thread::sleep (Progress::tickMilliseconds);
@@ -53,7 +53,7 @@ void PresetLoader::run()
 
 void PresetLoader::actionListenerCallback (const juce::String& message)
 {
-    if (!requestSent || (message != "Ack" && message != "Nack"))
+    if (! requestSent || (message != "Ack" && message != "Nack"))
         return;
 
     {

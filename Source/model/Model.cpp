@@ -7,7 +7,7 @@ ViewState::ViewState (const juce::ValueTree& tree) : state (tree) { jassert (tre
 
 std::optional<juce::String> ViewState::getStateForWindow() const
 {
-    if (!state.hasProperty (ID::window))
+    if (! state.hasProperty (ID::window))
         return std::nullopt;
 
     return state[ID::window].toString();
@@ -22,7 +22,7 @@ Device::Device (const Device& other) : state (other.state) {}
 
 std::optional<juce::String> Device::getText (const juce::Identifier& property) const
 {
-    if (!state.hasProperty (property))
+    if (! state.hasProperty (property))
         return std::nullopt;
 
     return state[property].toString();
@@ -30,7 +30,7 @@ std::optional<juce::String> Device::getText (const juce::Identifier& property) c
 
 std::optional<int> Device::getInt (const juce::Identifier& property) const
 {
-    if (!state.hasProperty (property))
+    if (! state.hasProperty (property))
         return std::nullopt;
 
     return static_cast<int> (state[property]);
@@ -65,7 +65,7 @@ std::optional<Device::ConnectionConfiguration> Device::getConnectionConfiguratio
 {
     const auto ports = state.getChildWithName (ID::PORTS);
 
-    if (!ports.isValid() || ports.getNumChildren() != 6)
+    if (! ports.isValid() || ports.getNumChildren() != 6)
         return std::nullopt;
 
     ConnectionConfiguration config;
@@ -198,7 +198,7 @@ std::optional<juce::var> parseAnswer (juce::ValueTree& state,
 
     for (const auto* key : requiredKeys)
     {
-        if (!answer.hasProperty (key))
+        if (! answer.hasProperty (key))
         {
             juce::Logger::outputDebugString (missingKeysText + jsonText);
 
@@ -222,7 +222,7 @@ void Device::updateDeviceInfoFromResponse (const juce::String& jsonText)
                                      { "serial", "versionText" },
                                      { ID::modelId, ID::serialNumber, ID::firmwareVersion, ID::hardwareRevision });
 
-    if (!answer.has_value())
+    if (! answer.has_value())
         return;
 
     state.setProperty (ID::modelId, "Quorvel One", nullptr);

@@ -11,7 +11,7 @@ juce::StringArray applicationTraces (StderrCapture& capture)
     lines.addLines (juce::String (text));
 
     for (const auto& line : lines)
-        if (line.isNotEmpty() && !line.startsWith (" ") && !line.startsWith ("JUCE v"))
+        if (line.isNotEmpty() && ! line.startsWith (" ") && ! line.startsWith ("JUCE v"))
             result.add (line);
 
     return result;
