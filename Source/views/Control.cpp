@@ -110,34 +110,9 @@ void Control::drawLabel (juce::Graphics& g, juce::Rectangle<int> area, float fon
     g.drawText (label, area, juce::Justification::centred, true);
 }
 
-void Control::paintEnvelope (juce::Graphics& g, const std::vector<juce::Point<float>>& points) const
-{
-    if (points.size() < 2)
-        return;
-
-    const auto bottom = (float) (getHeight() - labelStripHeight);
-
-    juce::Path outline;
-    outline.startNewSubPath (points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        outline.lineTo (points[i]);
-
-    auto area = outline;
-    area.closeSubPath();
-    g.setColour (getFillColour());
-    g.fillPath (area);
-
-    g.setColour (juce::Colours::black);
-    for (size_t i = 1; i + 1 < points.size(); ++i)
-        g.drawLine (points[i].x, points[i].y, points[i].x, bottom, 0.5f);
-
-    g.setColour (juce::Colours::snow);
-    g.strokePath (outline, juce::PathStrokeType (1.0f));
-}
-
 void Control::paintDragTargetMark (juce::Graphics& g) const
 {
-    if (!withDragTarget)
+    if (! withDragTarget)
         return;
 
     g.setColour (juce::Colours::white);

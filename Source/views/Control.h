@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 // A control tile of the preset grid: a small picture of the control's kind in
 // its colour, with its name below. The tile can be picked up and dragged; it
@@ -67,7 +66,6 @@ protected:
     juce::Colour getAccentColour() const;
     juce::Rectangle<int> getLabelArea() const;
     void drawLabel (juce::Graphics& g, juce::Rectangle<int> area, float fontHeight) const;
-    void paintEnvelope (juce::Graphics& g, const std::vector<juce::Point<float>>& points) const;
     void paintDragTargetMark (juce::Graphics& g) const;
 
     int pageNumber = 0;
