@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "views/DraggableTile.h"
 
-#include <functional>
 #include <memory>
 
 // A control tile of the preset grid: a small picture of the control's kind in
@@ -11,7 +10,7 @@
 //
 // The component id is the decimal text of page * 36 + slot, the component name
 // is always controlText.
-class Control : public juce::Component
+class Control : public DraggableTile
 {
 public:
     static inline const juce::String controlText{ "Control" };
@@ -33,9 +32,6 @@ public:
                                                    const juce::String& colourString,
                                                    juce::Rectangle<int> bounds);
 
-    void setDragTarget (bool shouldBeDragTarget);
-    bool isDragTarget() const { return withDragTarget; }
-    int getSlot() const { return slot; }
     int getPageNumber() const { return pageNumber; }
     const juce::String& getLabel() const { return label; }
     const juce::String& getType() const { return type; }
@@ -44,21 +40,11 @@ public:
     void paint (juce::Graphics& g) override = 0;
     void resized() override;
 
-    // Called on every drag movement with the slot and the tile's centre in its
-    // parent's coordinates.
-    std::function<void (int slot, int x, int y)> onDrag;
-
 protected:
-    void setSlot (int newSlot);
     void setPageNumber (int newPageNumber);
     void setLabel (const juce::String& newLabel);
     void setType (const juce::String& newType);
     void setColourFromString (const juce::String& newColourString);
-
-    void mouseEnter (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
-    void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
 
     // What the kinds share when they paint.
     static constexpr int labelStripHeight = 20;
@@ -69,13 +55,9 @@ protected:
     void paintDragTargetMark (juce::Graphics& g) const;
 
     int pageNumber = 0;
-    int slot = 0;
     juce::String label;
     juce::Colour colour;
     juce::String type;
-    juce::ComponentDragger myDragger;
-    bool withMouseOver = false;
-    bool withDragTarget = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Control)
