@@ -7,7 +7,7 @@ ViewState::ViewState (const juce::ValueTree& tree) : state (tree) { jassert (tre
 
 std::optional<juce::String> ViewState::getStateForWindow() const
 {
-    if (!state.hasProperty (ID::window))
+    if (! state.hasProperty (ID::window))
         return std::nullopt;
 
     return state[ID::window].toString();
@@ -22,7 +22,7 @@ Device::Device (const Device& other) : state (other.state) {}
 
 std::optional<juce::String> Device::getText (const juce::Identifier& property) const
 {
-    if (!state.hasProperty (property))
+    if (! state.hasProperty (property))
         return std::nullopt;
 
     return state[property].toString();
@@ -30,7 +30,7 @@ std::optional<juce::String> Device::getText (const juce::Identifier& property) c
 
 std::optional<int> Device::getInt (const juce::Identifier& property) const
 {
-    if (!state.hasProperty (property))
+    if (! state.hasProperty (property))
         return std::nullopt;
 
     return static_cast<int> (state[property]);
@@ -65,7 +65,7 @@ std::optional<Device::ConnectionConfiguration> Device::getConnectionConfiguratio
 {
     const auto ports = state.getChildWithName (ID::PORTS);
 
-    if (!ports.isValid() || ports.getNumChildren() != 6)
+    if (! ports.isValid() || ports.getNumChildren() != 6)
         return std::nullopt;
 
     ConnectionConfiguration config;
@@ -173,4 +173,87 @@ bool Device::canConfigureConnection() const
 {
     const auto status = getConnectionStatus();
     return status == ConnectionStatus::Disconnected || status == ConnectionStatus::Connecting;
+}
+
+//==============================================================================
+namespace
+{
+// Parses one of the controller's answers and checks its required keys. Returns
+// the answer when it is complete. Otherwise traces why; when the text was JSON
+// but a key is missing, also removes the properties the answer would have set.
+std::optional<juce::var> parseAnswer (juce::ValueTree& state,
+                                      const juce::String& jsonText,
+                                      const char* failureText,
+                                      const char* missingKeysText,
+                                      std::initializer_list<const char*> requiredKeys,
+                                      std::initializer_list<juce::Identifier> propertiesSet)
+{
+    juce::var answer;
+
+    if (juce::JSON::parse (jsonText, answer).failed())
+    {
+        juce::Logger::outputDebugString (failureText + jsonText);
+        return std::nullopt;
+    }
+
+    for (const auto* key : requiredKeys)
+    {
+        if (! answer.hasProperty (key))
+        {
+            juce::Logger::outputDebugString (missingKeysText + jsonText);
+
+            for (const auto& property : propertiesSet)
+                state.removeProperty (property, nullptr);
+
+            return std::nullopt;
+        }
+    }
+
+    return answer;
+}
+} // namespace
+
+void Device::updateDeviceInfoFromResponse (const juce::String& jsonText)
+{
+    const auto answer = parseAnswer (state,
+                                     jsonText,
+                                     "ERROR: failed to parse device info response: ",
+                                     "ERROR: device info response did not include all expected fields: ",
+                                     { "serial", "versionText" },
+                                     { ID::modelId, ID::serialNumber, ID::firmwareVersion, ID::hardwareRevision });
+
+    if (! answer.has_value())
+        return;
+
+    state.setProperty (ID::modelId, "Quorvel One", nullptr);
+    state.setProperty (ID::serialNumber, (*answer)["serial"], nullptr);
+    state.setProperty (ID::firmwareVersion, (*answer)["versionText"], nullptr);
+    // Without a revision in the answer the property is still set, to an empty value.
+    state.setProperty (ID::hardwareRevision, (*answer)["hwRevision"], nullptr);
+}
+
+void Device::updateMemoryInfoFromResponse (const juce::String& jsonText)
+{
+    const auto answer = parseAnswer (state,
+                                     jsonText,
+                                     "ERROR: failed to parse memory info response: ",
+                                     "ERROR: memory info response did not include all expected fields: ",
+                                     { "freePercentage" },
+                                     { ID::ramAvailable });
+
+    if (answer.has_value())
+        state.setProperty (ID::ramAvailable, (*answer)["freePercentage"], nullptr);
+}
+
+void Device::updateCurrentPresetNameFromResponse (const juce::String& jsonText)
+{
+    const auto answer = parseAnswer (state,
+                                     jsonText,
+                                     "ERROR: failed to parse preset info response: ",
+                                     "ERROR: preset info response did not include all expected fields: ",
+                                     { "name" },
+                                     { ID::currentPresetName });
+
+    if (answer.has_value())
+        state.setProperty (ID::currentPresetName, (*answer)["name"], nullptr);
 }

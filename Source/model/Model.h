@@ -110,4 +110,14 @@ struct Device
 private:
     std::optional<juce::String> getText (const juce::Identifier& property) const;
     std::optional<int> getInt (const juce::Identifier& property) const;
+
+    //==========================================================================
+    // The controller's JSON answers. Values are stored as the controller sent
+    // them; the getters convert on reading. Text that is not JSON is traced and
+    // changes nothing; JSON without a required key is traced and removes what
+    // the answer would have set.
+public:
+    void updateDeviceInfoFromResponse (const juce::String& jsonText);
+    void updateMemoryInfoFromResponse (const juce::String& jsonText);
+    void updateCurrentPresetNameFromResponse (const juce::String& jsonText);
 };

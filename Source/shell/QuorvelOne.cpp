@@ -20,7 +20,7 @@ void QuorvelOne::initialise (const juce::String&)
 {
     started = true;
 
-    if (!Helpers::getApplicationDataDirectory().createDirectory())
+    if (! Helpers::getApplicationDataDirectory().createDirectory())
         juce::Logger::outputDebugString ("ERROR: Could not create app data directory!");
 
     // Asked once at start; the answer is not used.
@@ -36,6 +36,9 @@ void QuorvelOne::initialise (const juce::String&)
     Device device (state.getOrCreateChildWithName (ID::DEVICE, nullptr));
     device.reset();
 
+    deviceController = std::make_unique<DeviceController> (device);
+    deviceController->setDelegate (this);
+
     auto* content = new juce::Component();
     content->setSize (800, 640);
     ui = content;
@@ -48,14 +51,19 @@ void QuorvelOne::initialise (const juce::String&)
 
 void QuorvelOne::shutdown()
 {
-    if (!started)
+    if (! started)
         return;
 
     stopTimer();
     updateState();
 
+    // No device event may reach an application that is half gone.
+    deviceController->close();
+    deviceController->setDelegate (nullptr);
+
     ui = nullptr;
     mainWindow = nullptr;
+    deviceController = nullptr;
 
     saveState();
 }
@@ -76,12 +84,24 @@ void QuorvelOne::timerCallback()
 }
 
 //==============================================================================
+// What the controller sends for the window. The main component takes these in
+// once it exists; until then they go nowhere.
+void QuorvelOne::deviceControllerDidReceivePreset (juce::uint32, const juce::String&) {}
+void QuorvelOne::deviceControllerDidReceiveSnapshotList (juce::uint32, const juce::String&) {}
+void QuorvelOne::deviceControllerDidReceiveSystemCall (juce::uint32, const juce::String&) {}
+void QuorvelOne::deviceControllerDidReceiveNonControlMessage (juce::uint32,
+                                                              const juce::String&,
+                                                              const juce::MidiMessage&)
+{
+}
+
+//==============================================================================
 void QuorvelOne::restoreLastSavedState()
 {
     const auto file = getSavestateFile();
     auto loaded = Helpers::loadValueTree (file);
 
-    if (!loaded.isValid())
+    if (! loaded.isValid())
         return;
 
     const auto version = static_cast<int> (loaded.getProperty (ID::schemaVersion, 0));
@@ -116,6 +136,6 @@ void QuorvelOne::saveState()
     if (savingSuppressed)
         return;
 
-    if (!Helpers::saveValueTree (state, getSavestateFile(), true))
+    if (! Helpers::saveValueTree (state, getSavestateFile(), true))
         juce::Logger::outputDebugString ("ERROR: Failed to save state");
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "device/DeviceController.h"
 #include "model/Model.h"
 #include "shell/MainWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The application object: owns the state tree and the main window, starts and
-// stops the system in a fixed order, saves the state every three seconds and
-// guards the quit request.
-class QuorvelOne : public juce::JUCEApplication, private juce::Timer
+// The application object: owns the state tree, the device controller and the
+// main window, starts and stops the system in a fixed order, saves the state
+// every three seconds and guards the quit request.
+class QuorvelOne : public juce::JUCEApplication, private juce::Timer, private DeviceController::Delegate
 {
 public:
     QuorvelOne();
@@ -27,11 +28,19 @@ public:
 private:
     void timerCallback() override;
 
+    void deviceControllerDidReceivePreset (juce::uint32 ts, const juce::String& response) override;
+    void deviceControllerDidReceiveSnapshotList (juce::uint32 ts, const juce::String& response) override;
+    void deviceControllerDidReceiveSystemCall (juce::uint32 ts, const juce::String& response) override;
+    void deviceControllerDidReceiveNonControlMessage (juce::uint32 ts,
+                                                      const juce::String& source,
+                                                      const juce::MidiMessage& message) override;
+
     void restoreLastSavedState();
     void updateState();
     void saveState();
 
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<DeviceController> deviceController;
     juce::Component* ui = nullptr;
     juce::ValueTree state{ ID::QUORVEL };
     ViewState viewState;

@@ -1,8 +1,12 @@
 // The application object started and stopped inside the test program, with its
 // saved-state folder redirected to a temporary home folder.
 
+#include "doubles/InMemoryMidiPorts.h"
+#include "doubles/UsbBus.h"
 #include "shell/Helpers.h"
 #include "shell/QuorvelOne.h"
+#include "sim/SimulatedController.h"
+#include "support/MessageLoop.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +159,7 @@ TEST_F (ApplicationLifeCycle, SchemaVersionDecidesWhetherTheFileIsTaken)
         const auto keptPorts = tree.getChildWithName ("DEVICE").getChildWithName ("PORTS").isValid();
 
         EXPECT_EQ (keptPorts, c.accepted);
-        EXPECT_EQ (storedFile (2).isNotEmpty(), !c.accepted);
+        EXPECT_EQ (storedFile (2).isNotEmpty(), ! c.accepted);
         EXPECT_EQ ((int) tree["schemaVersion"], 256);
     }
 }
@@ -250,4 +254,31 @@ TEST_F (ApplicationLifeCycle, AnswersTheFrameworksQuestions)
     EXPECT_EQ (app.getApplicationName(), "Quorvel One Console");
     EXPECT_EQ (app.getApplicationVersion(), "1.0.0");
     EXPECT_FALSE (app.moreThanOneInstanceAllowed());
+}
+
+TEST_F (ApplicationLifeCycle, DeviceControllerSupervisesFromStartUpAndIsClosedAtShutdown)
+{
+    InMemoryMidiPorts ports;
+    const MidiPortAccess::ScopedUse use (ports);
+    SimulatedController controller (ports);
+    controller.plug();
+    UsbBus::reset();
+
+    {
+        QuorvelOne app;
+        app.initialise ({});
+
+        // The first once-a-second check opens the controller's ports and asks for its identity.
+        EXPECT_TRUE (MessageLoop::runUntil ([&] { return controller.protocol().countRequests (0x02, 0x7F) == 1; }));
+        ASSERT_TRUE (ports.waitUntilDelivered());
+        MessageLoop::run (100);
+        EXPECT_EQ (ports.getNumOpenPorts(), 6);
+
+        app.shutdown();
+        EXPECT_EQ (ports.getNumOpenPorts(), 0);
+    }
+
+    const auto device = Helpers::loadValueTree (savedState()).getChildWithName ("DEVICE");
+    EXPECT_EQ (device["serialNumber"].toString(), "QO1-000042");
+    EXPECT_EQ ((int) device["connectionStatus"], 2);
 }

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "device/Midi.h"
+#include "model/Model.h"
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <optional>
+
+// Stands between the application and the controller. Once a second it picks
+// the six MIDI ports to reach the controller on (the stored port configuration,
+// else discovery by name), opens or closes the MIDI link accordingly, notices
+// the controller's USB bootloader and keeps the device's connection status
+// current. It sends every request, stores what the model keeps of the answers,
+// broadcasts the controller's "Ack" and "Nack" as action messages and hands the
+// rest to its delegate.
+class DeviceController : public juce::ActionBroadcaster, private juce::Timer, private Midi::Delegate
+{
+public:
+    // Receives, on the message thread, what the user interface shows.
+    class Delegate
+    {
+    public:
+        virtual ~Delegate() = default;
+        virtual void deviceControllerDidReceivePreset (juce::uint32 ts, const juce::String& response) = 0;
+        virtual void deviceControllerDidReceiveSnapshotList (juce::uint32 ts, const juce::String& response) = 0;
+        virtual void deviceControllerDidReceiveSystemCall (juce::uint32 ts, const juce::String& response) = 0;
+        virtual void deviceControllerDidReceiveNonControlMessage (juce::uint32 ts,
+                                                                  const juce::String& source,
+                                                                  const juce::MidiMessage& message) = 0;
+    };
+
+    // Who drives the supervision: the controller's own 1 Hz timer, or the
+    // caller through timerCallback() (tests, tick by tick).
+    enum class Supervision
+    {
+        everySecond,
+        byCaller
+    };
+
+    static constexpr juce::uint16 bootloaderVendorId = 0x16C0;
+    static constexpr juce::uint16 bootloaderProductId = 0x0478;
+
+    explicit DeviceController (Device device, Supervision supervision = Supervision::everySecond);
+    ~DeviceController() override;
+
+    // Not owned; null means nobody listens.
+    void setDelegate (Delegate* newDelegate);
+
+    // Closes the six MIDI ports.
+    void close();
+
+    //==========================================================================
+    void switchToUpdateMode();
+    void sendPreset (juce::File file);
+    void switchSnapshotBank (juce::uint8 bankNumber);
+    void updateSnapshot (juce::uint8 bankNumber, juce::uint8 slot, juce::String jsonText);
+    void removeSnapshot (juce::uint8 bankNumber, juce::uint8 slot);
+    void swapSnapshots (juce::uint8 sourceBankNumber,
+                        juce::uint8 sourceSlot,
+                        juce::uint8 destBankNumber,
+                        juce::uint8 destSlot);
+
+    //==========================================================================
+    // The user's port choice; empty means discovery by name. Changes take
+    // effect at the next tick.
+    std::optional<Device::ConnectionConfiguration> getPreferredConnectionConfiguration() const;
+    void setPreferredConnectionConfiguration (Device::ConnectionConfiguration config);
+    void clearPreferredConnectionConfiguration();
+
+    // The ports the link has open; empty when none are.
+    std::optional<Device::ConnectionConfiguration> getActiveConnectionConfiguration() const;
+
+    // One round of the supervision.
+    void timerCallback() override;
+
+private:
+    static Device::ConnectionConfiguration
+    connectionConfigurationFromPortsDescriptor (Midi::DevicePortsDescriptor descriptor);
+    static Midi::DevicePortsDescriptor
+    portsDescriptorFromConnectionConfiguration (Device::ConnectionConfiguration config);
+
+    std::optional<Midi::DevicePortsDescriptor> getWantedPorts() const;
+    bool isBootloaderAvailable();
+
+    void requestInfo();
+    void requestMemoryInfo();
+    void requestPreset();
+    void requestSnapshots();
+
+    //==========================================================================
+    void midiControllerDidReceiveAck (juce::uint32 ts) override;
+    void midiControllerDidReceiveNack (juce::uint32 ts) override;
+    void midiControllerDidReceivePresetChange (juce::uint32 ts) override;
+    void midiControllerDidReceiveSnapshotChange (juce::uint32 ts) override;
+    void midiControllerDidReceiveSnapshotBankChange (juce::uint32 ts, int newBankNumber) override;
+    void midiControllerDidReceivePreset (juce::uint32 ts, const juce::String& response) override;
+    void midiControllerDidReceiveSnapshotList (juce::uint32 ts, const juce::String& response) override;
+    void midiControllerDidReceiveDeviceInfo (juce::uint32 ts, const juce::String& response) override;
+    void midiControllerDidReceiveMemoryInfo (juce::uint32 ts, const juce::String& response) override;
+    void midiControllerDidReceiveSystemCall (juce::uint32 ts, const juce::String& response) override;
+    void midiControllerDidReceiveNonControlMessage (juce::uint32 ts,
+                                                    const juce::String& source,
+                                                    const juce::MidiMessage& message) override;
+    void midiControllerDidReceiveUnknownControlMessage (juce::uint32 ts, const juce::MidiMessage& message) override;
+
+    std::unique_ptr<Midi> midi;
+    Device device;
+    Delegate* delegate = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceController)
+};

@@ -1,0 +1,509 @@
+// The device controller against the simulated controller on in-memory MIDI
+// ports and the USB bus double, its supervision driven tick by tick.
+
+#include "device/DeviceController.h"
+#include "doubles/InMemoryMidiPorts.h"
+#include "doubles/UsbBus.h"
+#include "sim/SimulatedController.h"
+#include "support/JucePrinters.h"
+#include "support/MessageLoop.h"
+#include "support/Traces.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Status = Device::ConnectionStatus;
+using Request = ControllerProtocol::Request;
+using Answer = ControllerProtocol::Answer;
+
+juce::String hex (const juce::MidiMessage& m)
+{
+    return juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 1);
+}
+
+// A trace without the time stamp that the answer and event traces begin with.
+juce::String withoutTimeStamp (const juce::String& line)
+{
+    const auto digits = line.initialSectionContainingOnly ("0123456789");
+    return digits.isNotEmpty() && line.substring (digits.length()).startsWith (" ")
+        ? "#" + line.substring (digits.length())
+        : line;
+}
+
+juce::StringArray tracesWithoutTimeStamps (StderrCapture& capture)
+{
+    juce::StringArray result;
+    for (const auto& line : applicationTraces (capture))
+        result.add (withoutTimeStamp (line));
+    return result;
+}
+
+struct RecordingDelegate : DeviceController::Delegate
+{
+    void deviceControllerDidReceivePreset (juce::uint32, const juce::String& response) override
+    {
+        calls.add ("preset " + response);
+    }
+
+    void deviceControllerDidReceiveSnapshotList (juce::uint32, const juce::String& response) override
+    {
+        calls.add ("snapshot list " + response);
+    }
+
+    void deviceControllerDidReceiveSystemCall (juce::uint32, const juce::String& response) override
+    {
+        calls.add ("system call " + response);
+    }
+
+    void deviceControllerDidReceiveNonControlMessage (juce::uint32,
+                                                      const juce::String& source,
+                                                      const juce::MidiMessage& message) override
+    {
+        calls.add ("monitor " + source + " " + hex (message));
+    }
+
+    juce::StringArray calls;
+};
+
+struct RecordingListener : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+    juce::StringArray messages;
+};
+
+class DeviceControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UsbBus::reset();
+        SimulatedController::addForeignDevices (ports);
+        sim.protocol().presetJson = R"({"name": "Live Set", "pages": []})";
+        sim.protocol().snapshots.clear();
+        controller.setDelegate (&delegate);
+    }
+
+    void TearDown() override
+    {
+        controller.setDelegate (nullptr);
+        controller.close();
+        UsbBus::reset();
+    }
+
+    // Everything the simulated controller has sent so far, and what the device
+    // controller asked in turn, answered and handled.
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            ASSERT_TRUE (ports.waitUntilDelivered());
+            bool reached = false;
+            juce::MessageManager::callAsync ([&reached] { reached = true; });
+            ASSERT_TRUE (MessageLoop::runUntil ([&reached] { return reached; }));
+        }
+    }
+
+    void connect()
+    {
+        sim.plug();
+        controller.timerCallback();
+        settle();
+        ASSERT_EQ (device.getConnectionStatus(), Status::NormalMode);
+        sim.protocol().clearReceivedFrames();
+        ports.clearLog();
+        delegate.calls.clear();
+    }
+
+    // The frames the simulated controller received, as hex.
+    juce::StringArray framesReceived()
+    {
+        juce::StringArray frames;
+        for (const auto& frame : sim.protocol().getReceivedFrames())
+            frames.add (juce::String::toHexString (frame.data(), (int) frame.size(), 1));
+        return frames;
+    }
+
+    juce::String openControlPort()
+    {
+        return controller.getActiveConnectionConfiguration()->control.inputPort.identifier;
+    }
+
+    static Device::ConnectionConfiguration configurationOf (const Midi::DevicePortsDescriptor& d)
+    {
+        Device::ConnectionConfiguration config;
+        config.control = { d.controlInputPort, d.controlOutputPort };
+        config.monitor1 = { d.monitor1InputPort, d.monitor1OutputPort };
+        config.monitor2 = { d.monitor2InputPort, d.monitor2OutputPort };
+        return config;
+    }
+
+    InMemoryMidiPorts ports;
+    const MidiPortAccess::ScopedUse use{ ports };
+    SimulatedController sim{ ports };
+    Device device{ juce::ValueTree (ID::DEVICE) };
+    DeviceController controller{ device, DeviceController::Supervision::byCaller };
+    RecordingDelegate delegate;
+};
+
+const juce::StringArray startRequests ("f0 00 21 45 02 7f f7", "f0 00 21 45 02 7e f7", "f0 00 21 45 02 01 f7");
+} // namespace
+
+//==============================================================================
+TEST_F (DeviceControllerTest, WithNothingAttachedTicksChangeNothing)
+{
+    StderrCapture capture;
+
+    for (int tick = 0; tick < 3; ++tick)
+        controller.timerCallback();
+
+    EXPECT_EQ (device.state.getNumProperties(), 0);
+    EXPECT_EQ (ports.getNumOpenPorts(), 0);
+    EXPECT_FALSE (controller.getActiveConnectionConfiguration().has_value());
+    EXPECT_TRUE (applicationTraces (capture).isEmpty());
+}
+
+TEST_F (DeviceControllerTest, PluggedInControllerIsOpenedAskedInOrderAndConnectedByItsDeviceInfo)
+{
+    device.state.setProperty (ID::serialNumber, "FROM-LAST-RUN", nullptr);
+    sim.plug();
+
+    StderrCapture capture;
+    controller.timerCallback();
+
+    EXPECT_EQ (device.getConnectionStatus(), Status::Connecting);
+    EXPECT_FALSE (device.getSerialNumber().has_value());
+    EXPECT_EQ (ports.getNumOpenPorts(), 6);
+    EXPECT_EQ (openControlPort(), sim.getControlIdentifier());
+
+    // Three requests and no snapshot request.
+    EXPECT_EQ (framesReceived(), startRequests);
+    auto traces = applicationTraces (capture);
+    traces.removeString (traces[0]); // the link's "CONNECTED: ..." line
+    EXPECT_EQ (traces, juce::StringArray ("requested device info", "requested memory info", "requested preset"));
+
+    settle();
+    EXPECT_EQ (device.getConnectionStatus(), Status::NormalMode);
+    EXPECT_EQ (device.getSerialNumber(), juce::String ("QO1-000042"));
+    EXPECT_EQ (device.getFirmwareVersion(), juce::String ("1.4.2"));
+    EXPECT_EQ (device.getRamAvailable(), 63);
+    EXPECT_EQ (device.getCurrentPresetName(), juce::String ("Live Set"));
+
+    // A steady connection costs no reopening.
+    ports.clearLog();
+    controller.timerCallback();
+    EXPECT_TRUE (ports.getLog().isEmpty());
+    EXPECT_EQ (device.getConnectionStatus(), Status::NormalMode);
+}
+
+TEST_F (DeviceControllerTest, AnyDeviceInfoAnswerConnects)
+{
+    struct Case
+    {
+        Answer answer;
+        bool identityStored;
+    };
+
+    for (const auto& c :
+         { Case{ Answer::Valid, true }, Case{ Answer::NotJson, false }, Case{ Answer::MissingKeys, false } })
+    {
+        SCOPED_TRACE ((int) c.answer);
+        sim.unplug();
+        controller.timerCallback();
+        ASSERT_EQ (device.getConnectionStatus(), Status::Disconnected);
+
+        sim.protocol().setAnswer (Request::DeviceInfo, c.answer);
+        sim.plug();
+        controller.timerCallback();
+        settle();
+
+        EXPECT_EQ (device.getConnectionStatus(), Status::NormalMode);
+        EXPECT_EQ (device.getSerialNumber().has_value(), c.identityStored);
+    }
+}
+
+TEST_F (DeviceControllerTest, UnpluggedControllerIsClosedAndForgotten)
+{
+    connect();
+    device.setCurrentSnapshotBank (3);
+
+    sim.unplug();
+    controller.timerCallback();
+
+    EXPECT_EQ (ports.getNumOpenPorts(), 0);
+    EXPECT_EQ (device.state.getNumProperties(), 0);
+    EXPECT_EQ (device.getConnectionStatus(), Status::Disconnected);
+}
+
+TEST_F (DeviceControllerTest, StoredPortChoiceIsPreferredRefreshedByNameOrGivesWayToDiscovery)
+{
+    SimulatedController other (ports, 30); // a second controller, after the first in the lists
+    other.controlName = "Quorvel Controller MIDI 3 (second)";
+    other.monitor1Name = "Quorvel Controller MIDI 1 (second)";
+    other.monitor2Name = "Quorvel Controller MIDI 2 (second)";
+
+    struct Case
+    {
+        const char* label;
+        std::function<std::optional<Device::ConnectionConfiguration>()> stored;
+        std::function<juce::String()> expectedControl;
+    };
+
+    auto renumbered = [this]
+    {
+        // The same names, as they were before the controller was plugged in again.
+        auto descriptor = sim.getPortsDescriptor();
+        for (auto* port : { &descriptor.controlInputPort,
+                            &descriptor.controlOutputPort,
+                            &descriptor.monitor1InputPort,
+                            &descriptor.monitor1OutputPort,
+                            &descriptor.monitor2InputPort,
+                            &descriptor.monitor2OutputPort })
+            port->identifier = "99-" + port->identifier;
+        return configurationOf (descriptor);
+    };
+
+    auto gone = [this]
+    {
+        auto descriptor = sim.getPortsDescriptor();
+        descriptor.controlInputPort = descriptor.controlOutputPort = { "Gone Device", "77-0" };
+        return configurationOf (descriptor);
+    };
+
+    const Case cases[] = {
+        { "nothing stored: the controller later in the lists wins",
+          [] { return std::nullopt; },
+          [&] { return other.getControlIdentifier(); } },
+        { "the first controller stored",
+          [this] { return configurationOf (sim.getPortsDescriptor()); },
+          [this] { return sim.getControlIdentifier(); } },
+        { "stored under identifiers that changed", renumbered, [this] { return sim.getControlIdentifier(); } },
+        { "stored ports that are gone", gone, [&] { return other.getControlIdentifier(); } },
+    };
+
+    sim.plug();
+    other.plug();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        controller.close();
+
+        const auto stored = c.stored();
+        if (stored.has_value())
+            controller.setPreferredConnectionConfiguration (*stored);
+        else
+            controller.clearPreferredConnectionConfiguration();
+
+        const auto storedBefore = device.state.getChildWithName (ID::PORTS).createCopy();
+        controller.timerCallback();
+
+        EXPECT_EQ (device.getConnectionStatus(), Status::Connecting);
+        EXPECT_EQ (openControlPort(), c.expectedControl());
+        EXPECT_TRUE (device.state.getChildWithName (ID::PORTS).isEquivalentTo (storedBefore));
+    }
+}
+
+TEST_F (DeviceControllerTest, BootloaderMeansUpdateModeWithTheLinkClosed)
+{
+    connect();
+    UsbBus::plugBootloader();
+
+    controller.timerCallback();
+    EXPECT_EQ (device.getConnectionStatus(), Status::UpdateMode);
+    EXPECT_EQ (ports.getNumOpenPorts(), 0);
+    EXPECT_EQ (device.getSerialNumber(), juce::String ("QO1-000042")); // kept: the ports had not changed
+
+    // With the controller's ports still listed, each tick opens them, asks, and
+    // closes them again.
+    StderrCapture capture;
+    controller.timerCallback();
+    EXPECT_EQ (device.getConnectionStatus(), Status::UpdateMode);
+    EXPECT_EQ (ports.getNumOpenPorts(), 0);
+    EXPECT_TRUE (applicationTraces (capture).contains ("requested device info"));
+
+    struct Case
+    {
+        const char* label;
+        bool controllerPortsListed;
+        Status after;
+    };
+
+    for (const auto& c : { Case{ "ports gone with the bootloader", false, Status::Disconnected },
+                           Case{ "ports back as the bootloader goes", true, Status::Connecting } })
+    {
+        SCOPED_TRACE (c.label);
+        UsbBus::reset();
+        const auto bootloader = UsbBus::plugBootloader();
+        controller.timerCallback();
+        ASSERT_EQ (device.getConnectionStatus(), Status::UpdateMode);
+
+        if (c.controllerPortsListed)
+            sim.plug();
+        else
+            sim.unplug();
+
+        UsbBus::unplug (bootloader);
+        controller.timerCallback();
+        EXPECT_EQ (device.getConnectionStatus(), c.after);
+        EXPECT_EQ (ports.getNumOpenPorts(), c.controllerPortsListed ? 6 : 0);
+    }
+}
+
+TEST_F (DeviceControllerTest, EveryRequestPutsItsBytesOnTheControlOutputAndTracesItself)
+{
+    const auto preset = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (preset.replaceWithText (juce::String::fromUTF8 ("{\"name\":\"Caf\xc3\xa9\"}")));
+
+    struct Case
+    {
+        const char* trace;
+        std::function<void (DeviceController&)> request;
+        const char* bytes;
+    };
+
+    const Case cases[] = {
+        { "requested switch to update mode", [] (auto& c) { c.switchToUpdateMode(); }, "f0 00 21 45 7f 7f f7" },
+        { "requested preset upload",
+          [&] (auto& c) { c.sendPreset (preset); },
+          "f0 00 21 45 01 01 7b 22 6e 61 6d 65 22 3a 22 43 61 66 c3 a9 22 7d f7" },
+        { "requested preset upload",
+          [&] (auto& c) { c.sendPreset (preset.getSiblingFile ("missing.qpr")); },
+          "f0 00 21 45 01 01 f7" },
+        { "requested snapshot bank switch", [] (auto& c) { c.switchSnapshotBank (200); }, "f0 00 21 45 7e 04 c8 f7" },
+        { "requested snapshot update",
+          [] (auto& c) { c.updateSnapshot (3, 35, "{}"); },
+          "f0 00 21 45 04 06 03 23 7b 7d f7" },
+        { "requested snapshot removal", [] (auto& c) { c.removeSnapshot (11, 0); }, "f0 00 21 45 05 06 0b 00 f7" },
+        { "requested snapshot swap",
+          [] (auto& c) { c.swapSnapshots (0, 5, 11, 35); },
+          "f0 00 21 45 06 06 00 05 0b 23 f7" },
+    };
+
+    connect();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.trace);
+        ports.clearLog();
+        StderrCapture capture;
+
+        c.request (controller);
+
+        const auto sent = ports.getSentMessages (sim.getControlIdentifier());
+        ASSERT_EQ (sent.size(), 1u);
+        EXPECT_EQ (hex (sent[0]), c.bytes);
+        EXPECT_EQ (applicationTraces (capture), juce::StringArray (c.trace));
+    }
+
+    preset.deleteFile();
+}
+
+TEST_F (DeviceControllerTest, EventsAndAnswersHaveTheirEffectsAndTraces)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void (SimulatedController&)> send;
+        juce::StringArray traces;
+        juce::StringArray requests; // what the device controller asked in turn
+        juce::StringArray delegateCalls;
+        juce::StringArray actions;
+    };
+
+    const Case cases[] = {
+        { "preset change",
+          [] (auto& s) { s.protocol().sendPresetChange(); },
+          { "# received preset change",
+            "requested memory info",
+            "requested preset",
+            "requested snapshots",
+            "# received memory info",
+            "# received preset",
+            "# received snapshot list" },
+          { "f0 00 21 45 02 7e f7", "f0 00 21 45 02 01 f7", "f0 00 21 45 02 05 f7" },
+          { "preset {\"name\": \"Live Set\", \"pages\": []}", "snapshot list []" },
+          {} },
+        { "snapshot change",
+          [] (auto& s) { s.protocol().sendSnapshotChange(); },
+          { "# received snapshot change", "requested snapshots", "# received snapshot list" },
+          { "f0 00 21 45 02 05 f7" },
+          { "snapshot list []" },
+          {} },
+        { "bank change beyond the twelve banks",
+          [] (auto& s) { s.protocol().sendBankSwitch (200); },
+          { "# received snapshot bank change" },
+          {},
+          {},
+          {} },
+        { "ack", [] (auto& s) { s.protocol().sendAck(); }, { "# received ACK" }, {}, {}, { "Ack" } },
+        { "nack", [] (auto& s) { s.protocol().sendNack(); }, { "# received NACK" }, {}, {}, { "Nack" } },
+        { "system call",
+          [] (auto& s) { s.protocol().sendSystemCall ("booted"); },
+          {},
+          {},
+          { "system call booted" },
+          {} },
+        { "monitor message", [] (auto& s) { s.sendNoteOn (2, 1, 60, 100); }, {}, {}, { "monitor 2 90 3c 64" }, {} },
+        { "unknown control message",
+          [] (auto& s) {
+              s.protocol().sendRawFrame ({ 0xF0, 0x7D, 0x01, 0xF7 });
+          },
+          { "# received unknown CTRL message: SysEx,,f0 7d 01 f7" },
+          {},
+          {},
+          {} },
+    };
+
+    connect();
+    RecordingListener listener;
+    controller.addActionListener (&listener);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        sim.protocol().clearReceivedFrames();
+        delegate.calls.clear();
+        listener.messages.clear();
+        StderrCapture capture;
+
+        c.send (sim);
+        settle();
+
+        EXPECT_EQ (tracesWithoutTimeStamps (capture), c.traces);
+        EXPECT_EQ (framesReceived(), c.requests);
+        EXPECT_EQ (delegate.calls, c.delegateCalls);
+        EXPECT_EQ (listener.messages, c.actions);
+    }
+
+    EXPECT_EQ (device.getCurrentSnapshotBank(), 200);
+    controller.removeActionListener (&listener);
+}
+
+TEST_F (DeviceControllerTest, WithoutADelegateAnswersAreStillStoredAndNobodyIsCalled)
+{
+    connect();
+    controller.setDelegate (nullptr);
+
+    sim.protocol().presetJson = R"({"name": "Other Set"})";
+    sim.protocol().sendPresetChange();
+    sim.protocol().sendSystemCall ("booted");
+    sim.sendNoteOn (1, 1, 60, 100);
+    settle();
+
+    EXPECT_EQ (device.getCurrentPresetName(), juce::String ("Other Set"));
+    EXPECT_TRUE (delegate.calls.isEmpty());
+}
+
+TEST_F (DeviceControllerTest, AckWithoutListenersIsLost)
+{
+    connect();
+    sim.protocol().sendAck();
+    settle();
+
+    RecordingListener late;
+    controller.addActionListener (&late);
+    MessageLoop::run (50);
+    EXPECT_TRUE (late.messages.isEmpty());
+    controller.removeActionListener (&late);
+}

@@ -1,0 +1,363 @@
+// The firmware update job run for real, behind its progress window, against the
+// emulated bootloader on the in-memory USB bus.
+
+#include "device/DeviceController.h"
+#include "device/FirmwareUpdater.h"
+#include "doubles/InMemoryMidiPorts.h"
+#include "doubles/UsbBus.h"
+#include "support/JucePrinters.h"
+#include "support/Traces.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+// Shorter than the real ones, in the same proportions: a wait period still
+// holds six looks for the bootloader.
+const FirmwareUpdater::Timings fastTimings{ 600, 105, 1000, 5, 20 };
+
+Bytes imageBytes (size_t size)
+{
+    Bytes bytes (size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = (juce::uint8) ((i * 7 + 3) % 251);
+    return bytes;
+}
+
+Bytes recordOf (const Bytes& image, size_t index)
+{
+    Bytes record (UsbBus::recordSize, 0);
+    const auto begin = index * UsbBus::recordSize;
+    const auto end = std::min (image.size(), begin + UsbBus::recordSize);
+    std::copy (image.begin() + (long) begin, image.begin() + (long) end, record.begin());
+    return record;
+}
+
+Bytes rebootReport()
+{
+    Bytes report (UsbBus::recordSize, 0);
+    report[0] = report[1] = report[2] = 0xFF;
+    return report;
+}
+
+// What reached the bootloader's output report, in order.
+std::vector<Bytes> reportsOnTheWire()
+{
+    std::vector<Bytes> reports;
+
+    for (const auto& transfer : UsbBus::transfers())
+    {
+        EXPECT_EQ (transfer.requestType, 0x21);
+        EXPECT_EQ (transfer.request, 0x09);
+        EXPECT_EQ (transfer.value, 0x0200);
+        if (transfer.result >= 0)
+            reports.push_back (transfer.data);
+    }
+
+    return reports;
+}
+
+int countCalls (const std::string& name)
+{
+    const auto calls = UsbBus::calls();
+    return (int) std::count (calls.begin(), calls.end(), name);
+}
+
+class FirmwareUpdate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UsbBus::reset();
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File writeImage (const Bytes& bytes)
+    {
+        auto file = folder.getChildFile ("firmware.img");
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    }
+
+    // Runs the job behind its window; the questions it asks are answered by
+    // `retryAnswers` in turn (Cancel when they run out).
+    void runJob (const juce::File& image, std::vector<bool> retryAnswers = {})
+    {
+        FirmwareUpdater job (image, fastTimings);
+
+        job.askToRetry = [this, retryAnswers]
+        {
+            EXPECT_FALSE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+            const auto index = (size_t) questionsAsked++;
+            return index < retryAnswers.size() && retryAnswers[index];
+        };
+
+        job.onUpdateFailed = [this]
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            ++failuresReported;
+        };
+
+        job.runThread (juce::Thread::Priority::normal);
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("FirmwareUpdate", "", false);
+    std::atomic<int> questionsAsked{ 0 };
+    int failuresReported = 0;
+};
+} // namespace
+
+TEST_F (FirmwareUpdate, ImageReachesTheBootloaderAsZeroFilledRecordsThenTheRebootReport)
+{
+    struct Case
+    {
+        size_t imageSize;
+        size_t records;
+    };
+
+    const Case cases[] = { { 2176, 2 }, { 1100, 2 }, { 1088, 1 }, { 0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.imageSize);
+        UsbBus::reset();
+        const auto bootloader = UsbBus::plugBootloader();
+        const auto image = imageBytes (c.imageSize);
+
+        StderrCapture capture;
+        runJob (writeImage (image));
+
+        std::vector<Bytes> expected;
+        for (size_t i = 0; i < c.records; ++i)
+            expected.push_back (recordOf (image, i));
+
+        EXPECT_EQ (UsbBus::state (bootloader).records, expected);
+        EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 1);
+
+        expected.push_back (rebootReport());
+        EXPECT_EQ (reportsOnTheWire(), expected);
+
+        EXPECT_EQ (applicationTraces (capture), juce::StringArray ("Bootloader found"));
+        EXPECT_EQ (questionsAsked, 0);
+        EXPECT_EQ (failuresReported, 0);
+    }
+}
+
+TEST_F (FirmwareUpdate, ShortRecordIsFilledWithZeros)
+{
+    UsbBus::plugBootloader();
+    const auto image = imageBytes (1100);
+
+    runJob (writeImage (image));
+
+    const auto reports = reportsOnTheWire();
+    ASSERT_EQ (reports.size(), 3u);
+    EXPECT_TRUE (std::equal (reports[1].begin(), reports[1].begin() + 12, image.begin() + 1088));
+    EXPECT_TRUE (std::all_of (reports[1].begin() + 12, reports[1].end(), [] (auto b) { return b == 0; }));
+}
+
+TEST_F (FirmwareUpdate, BootloaderShowingUpAtTheFourthLookIsFoundWithoutAsking)
+{
+    // Each look enumerates the bus once; plug in after the third.
+    std::thread plugger (
+        []
+        {
+            while (countCalls ("usb_find_devices") < 3)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            UsbBus::plugBootloader();
+        });
+
+    StderrCapture capture;
+    runJob (writeImage (imageBytes (100)));
+    plugger.join();
+
+    const juce::String waiting ("waiting for bootloader to become available...");
+    EXPECT_EQ (applicationTraces (capture), juce::StringArray (waiting, waiting, waiting, "Bootloader found"));
+    EXPECT_EQ (questionsAsked, 0);
+    EXPECT_EQ (reportsOnTheWire().size(), 2u);
+}
+
+TEST_F (FirmwareUpdate, BootloaderThatNeverShowsUpAsksAfterEachWaitPeriodUntilCancel)
+{
+    StderrCapture capture;
+    runJob (writeImage (imageBytes (100)), { true });
+
+    juce::StringArray expected;
+    for (int period = 0; period < 2; ++period)
+    {
+        for (int look = 0; look < 6; ++look)
+            expected.add ("waiting for bootloader to become available...");
+        expected.add ("timed out waiting for bootloader");
+    }
+
+    EXPECT_EQ (applicationTraces (capture), expected);
+    EXPECT_EQ (questionsAsked, 2); // Retry, then Cancel
+    EXPECT_EQ (countCalls ("usb_find_devices"), 12);
+    EXPECT_TRUE (UsbBus::transfers().empty());
+    EXPECT_EQ (failuresReported, 0);
+}
+
+TEST_F (FirmwareUpdate, BootloaderThatCannotBeOpenedEndsTheJobWithoutWriting)
+{
+    struct Case
+    {
+        const char* label;
+        UsbBus::DeviceSpec spec;
+    };
+
+    auto bootloader = [] (std::function<void (UsbBus::DeviceSpec&)> change)
+    {
+        UsbBus::DeviceSpec spec;
+        spec.vendorId = UsbBus::bootloaderVendorId;
+        spec.productId = UsbBus::bootloaderProductId;
+        change (spec);
+        return spec;
+    };
+
+    const Case cases[] = {
+        { "cannot be opened", bootloader ([] (auto& s) { s.canOpen = false; }) },
+        { "held by a driver that stays",
+          bootloader ([] (auto& s) { s.kernelDriver = "usbhid", s.canDetach = false; }) },
+        { "interface cannot be claimed", bootloader ([] (auto& s) { s.canClaim = false; }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        UsbBus::reset();
+        UsbBus::plug (c.spec);
+
+        StderrCapture capture;
+        runJob (writeImage (imageBytes (2176)));
+
+        EXPECT_EQ (applicationTraces (capture), juce::StringArray ("Bootloader found", "Could not connect Bootloader"));
+        EXPECT_TRUE (UsbBus::transfers().empty());
+        EXPECT_EQ (failuresReported, 0);
+    }
+}
+
+TEST_F (FirmwareUpdate, RecordNotWrittenStopsTheUploadWithoutRebootAndTellsTheUser)
+{
+    const auto bootloader = UsbBus::plugBootloader();
+    const auto image = imageBytes (3 * 1088);
+    const auto file = writeImage (image);
+
+    // The first record goes through; from then on the bootloader refuses every
+    // attempt, and the layer gives up on the write only after its own budget,
+    // long past the record's window.
+    UsbBus::setReplies ({ UsbBus::Reply::accept() });
+    UsbBus::setDefaultReply (UsbBus::Reply::refuse());
+
+    {
+        StderrCapture capture;
+        runJob (file);
+
+        EXPECT_EQ (applicationTraces (capture),
+                   juce::StringArray ("Bootloader found", "failed to write firmware record 1"));
+    }
+
+    EXPECT_EQ (UsbBus::state (bootloader).records, std::vector<Bytes>{ recordOf (image, 0) });
+    EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 0);
+    EXPECT_EQ (failuresReported, 1);
+
+    // The controller is still in its bootloader: a second attempt finds it at
+    // once and writes the whole image.
+    UsbBus::setDefaultReply (UsbBus::Reply::accept());
+    StderrCapture capture;
+    runJob (file);
+
+    EXPECT_EQ (applicationTraces (capture), juce::StringArray ("Bootloader found"));
+    EXPECT_EQ (UsbBus::state (bootloader).records.size(), 4u);
+    EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 1);
+    EXPECT_EQ (failuresReported, 1);
+}
+
+TEST_F (FirmwareUpdate, ImageThatCannotBeReadStopsLikeAnUnwrittenRecord)
+{
+    // A folder opens like a file but every read of it fails.
+    const auto bootloader = UsbBus::plugBootloader();
+
+    StderrCapture capture;
+    runJob (folder);
+
+    const auto traces = applicationTraces (capture);
+    ASSERT_EQ (traces.size(), 2);
+    EXPECT_EQ (traces[0], "Bootloader found");
+    EXPECT_TRUE (traces[1].startsWith ("failed to read firmware record 0: ")) << traces[1];
+    EXPECT_TRUE (UsbBus::transfers().empty());
+    EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 0);
+    EXPECT_EQ (failuresReported, 1);
+}
+
+TEST_F (FirmwareUpdate, ImageThatCannotBeOpenedStillRebootsTheController)
+{
+    const auto bootloader = UsbBus::plugBootloader();
+
+    runJob (folder.getChildFile ("missing.img"));
+
+    EXPECT_EQ (reportsOnTheWire(), std::vector<Bytes>{ rebootReport() });
+    EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 1);
+    EXPECT_EQ (failuresReported, 0);
+}
+
+TEST_F (FirmwareUpdate, ControllersBootloaderCheckRunsSafelyWhileTheJobWrites)
+{
+    // The device controller's check runs on the message thread, far more often
+    // than once a second, while the job's worker writes records that each take
+    // a while on the wire.
+    InMemoryMidiPorts ports;
+    const MidiPortAccess::ScopedUse use (ports);
+    Device device (juce::ValueTree (ID::DEVICE));
+    DeviceController controller (device, DeviceController::Supervision::byCaller);
+
+    struct Ticker : juce::Timer
+    {
+        void timerCallback() override
+        {
+            controller->timerCallback();
+            times.push_back (juce::Time::getMillisecondCounter());
+            sawUpdateMode = sawUpdateMode || device->getConnectionStatus() == Device::ConnectionStatus::UpdateMode;
+        }
+
+        DeviceController* controller = nullptr;
+        Device* device = nullptr;
+        std::vector<juce::uint32> times;
+        bool sawUpdateMode = false;
+    } ticker;
+
+    ticker.controller = &controller;
+    ticker.device = &device;
+
+    const auto bootloader = UsbBus::plugBootloader();
+    UsbBus::setDefaultReply (UsbBus::Reply::accept (15));
+    const auto image = imageBytes (20 * 1088);
+
+    ticker.startTimer (5);
+    runJob (writeImage (image));
+    ticker.stopTimer();
+
+    std::vector<Bytes> expected;
+    for (size_t i = 0; i < 20; ++i)
+        expected.push_back (recordOf (image, i));
+
+    EXPECT_EQ (UsbBus::state (bootloader).records, expected);
+    EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 1);
+    EXPECT_TRUE (ticker.sawUpdateMode);
+
+    const auto transfers = UsbBus::transfers();
+    ASSERT_FALSE (transfers.empty());
+    const auto firstWrite = transfers.front().startedAt, lastWrite = transfers.back().startedAt;
+    const auto ticksDuringTheWrites = std::count_if (ticker.times.begin(),
+                                                     ticker.times.end(),
+                                                     [&] (auto t) { return t > firstWrite && t < lastWrite; });
+    EXPECT_GT (ticksDuringTheWrites, 5);
+}

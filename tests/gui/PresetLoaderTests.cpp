@@ -1,0 +1,246 @@
+// The preset upload job: its progress course; its wait for the controller's
+// answer, with the job's body run on a worker thread of the test's own while the
+// message loop turns; and the whole upload behind its window through the device
+// controller to the simulated controller.
+
+#include "device/DeviceController.h"
+#include "device/PresetLoader.h"
+#include "doubles/InMemoryMidiPorts.h"
+#include "sim/SimulatedController.h"
+#include "support/JucePrinters.h"
+#include "support/MessageLoop.h"
+#include "support/Traces.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST (PresetUploadProgress, FillsTheBarOverTheEstimatedSecondsAndNeverGoesBeyond)
+{
+    struct Case
+    {
+        juce::int64 fileSize;
+        double firstValue;
+        int ticksToFull; // give or take one for rounding
+    };
+
+    const Case cases[] = {
+        { 810000, 0.01, 100 }, // an estimate of 10 s
+        { 121500, 0.1, 10 },   // 1.5 s, taken as 1 s
+        { 80999, 1.0, 1 },     // under one second's worth: full at once
+        { 0, 1.0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileSize);
+        PresetLoader::Progress progress (c.fileSize);
+
+        const auto first = progress.next();
+        EXPECT_NEAR (first, c.firstValue, 1e-9);
+
+        auto previous = first;
+        auto ticksToFull = first >= 1.0 ? 1 : 0;
+
+        for (int tick = 2; tick <= 300; ++tick)
+        {
+            const auto value = progress.next();
+            ASSERT_LE (value, 1.0);
+            ASSERT_GE (value, previous);
+
+            if (value >= 1.0 && ticksToFull == 0)
+                ticksToFull = tick;
+
+            previous = value;
+        }
+
+        EXPECT_NEAR (ticksToFull, c.ticksToFull, 1);
+        EXPECT_EQ (previous, 1.0);
+    }
+}
+
+namespace
+{
+class PresetUpload : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (file.replaceWithText (R"({"name": "Live Set"})"));
+        controller.addActionListener (&job);
+    }
+
+    void TearDown() override
+    {
+        if (worker.joinable())
+        {
+            job.signalThreadShouldExit();
+            worker.join();
+        }
+
+        controller.removeActionListener (&job);
+        file.deleteFile();
+    }
+
+    // The job's body on a worker thread; the send step only counts its calls.
+    void start()
+    {
+        job.sendPreset = [this] (juce::File sent)
+        {
+            EXPECT_EQ (sent, file);
+            ++sends;
+        };
+
+        worker = std::thread (
+            [this]
+            {
+                job.run();
+                finished = true;
+            });
+    }
+
+    bool waitUntilFinished()
+    {
+        const auto done = MessageLoop::runUntil ([this] { return finished.load(); });
+        if (worker.joinable())
+            worker.join();
+        return done;
+    }
+
+    juce::File file = juce::File::createTempFile (".qpr");
+    PresetLoader job{ file };
+    juce::ActionBroadcaster controller; // stands in for the device controller's broadcasts
+    std::thread worker;
+    std::atomic<int> sends{ 0 };
+    std::atomic<bool> finished{ false };
+};
+} // namespace
+
+TEST_F (PresetUpload, ControllersAnswerEndsTheWaitWithItsTrace)
+{
+    struct Case
+    {
+        const char* answer;
+        const char* trace;
+    };
+
+    for (const auto& c : { Case{ "Ack", "Preset sent" }, Case{ "Nack", "Failed to send preset" } })
+    {
+        SCOPED_TRACE (c.answer);
+        PresetLoader loader (file);
+        controller.addActionListener (&loader);
+        std::atomic<bool> done{ false };
+
+        loader.sendPreset = [this, &c] (juce::File)
+        {
+            juce::MessageManager::callAsync (
+                [this, &c]
+                {
+                    controller.sendActionMessage ("Something else");
+                    controller.sendActionMessage (c.answer);
+                });
+        };
+
+        StderrCapture capture;
+        std::thread body (
+            [&]
+            {
+                loader.run();
+                done = true;
+            });
+
+        EXPECT_TRUE (MessageLoop::runUntil ([&] { return done.load(); }));
+        body.join();
+        controller.removeActionListener (&loader);
+
+        EXPECT_EQ (applicationTraces (capture), juce::StringArray (c.trace));
+    }
+}
+
+TEST_F (PresetUpload, AnswerBeforeTheRequestWasSentIsIgnored)
+{
+    controller.sendActionMessage ("Ack");
+    MessageLoop::run (50);
+
+    StderrCapture capture;
+    start();
+
+    // Well past a few ticks, the job still waits.
+    MessageLoop::run (400);
+    EXPECT_FALSE (finished);
+    EXPECT_EQ (sends, 1);
+
+    controller.sendActionMessage ("Nack");
+    EXPECT_TRUE (waitUntilFinished());
+    EXPECT_EQ (applicationTraces (capture), juce::StringArray ("Failed to send preset"));
+}
+
+TEST_F (PresetUpload, CancelEndsTheWaitWithoutATrace)
+{
+    StderrCapture capture;
+    start();
+    MessageLoop::runUntil ([this] { return sends == 1; });
+
+    job.signalThreadShouldExit();
+
+    EXPECT_TRUE (waitUntilFinished());
+    EXPECT_TRUE (applicationTraces (capture).isEmpty());
+}
+
+TEST_F (PresetUpload, WithoutASendStepTheJobEndsAtOnceAndSendsNothing)
+{
+    StderrCapture capture;
+    job.run();
+
+    controller.sendActionMessage ("Ack");
+    MessageLoop::run (50);
+    EXPECT_TRUE (applicationTraces (capture).isEmpty());
+}
+
+TEST (PresetUploadThroughTheDeviceController, ControllersAnswerClosesTheWindowWithItsTrace)
+{
+    InMemoryMidiPorts ports;
+    const MidiPortAccess::ScopedUse use (ports);
+    SimulatedController sim (ports);
+    Device device (juce::ValueTree (ID::DEVICE));
+    DeviceController controller (device, DeviceController::Supervision::byCaller);
+    sim.plug();
+    controller.timerCallback();
+
+    const auto file = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (file.replaceWithText (R"({"name": "Uploaded"})"));
+
+    struct Case
+    {
+        ControllerProtocol::UploadAnswer answer;
+        const char* trace;
+    };
+
+    for (const auto& c : { Case{ ControllerProtocol::UploadAnswer::Ack, "Preset sent" },
+                           Case{ ControllerProtocol::UploadAnswer::Nack, "Failed to send preset" } })
+    {
+        SCOPED_TRACE (c.trace);
+        sim.protocol().setUploadAnswer (c.answer);
+        sim.protocol().clearReceivedFrames();
+
+        PresetLoader job (file);
+        controller.addActionListener (&job);
+
+        // As the application wires it: the worker only posts the send.
+        job.sendPreset = [&controller] (juce::File toSend)
+        { juce::MessageManager::callAsync ([&controller, toSend] { controller.sendPreset (toSend); }); };
+
+        StderrCapture capture;
+        EXPECT_TRUE (job.runThread (juce::Thread::Priority::normal));
+        job.sendPreset = nullptr;
+        controller.removeActionListener (&job);
+
+        EXPECT_EQ (sim.protocol().countRequests (0x01, 0x01), 1);
+        EXPECT_TRUE (applicationTraces (capture).contains (c.trace));
+        EXPECT_FALSE (capture.text().contains ("Assertion failure"));
+    }
+
+    controller.close();
+    file.deleteFile();
+}
