@@ -99,9 +99,7 @@ protected:
         for (int round = 0; round < 3; ++round)
         {
             ASSERT_TRUE (ports.waitUntilDelivered());
-            bool reached = false;
-            juce::MessageManager::callAsync ([&reached] { reached = true; });
-            ASSERT_TRUE (MessageLoop::runUntil ([&reached] { return reached; }));
+            ASSERT_TRUE (MessageLoop::runPosted());
         }
     }
 

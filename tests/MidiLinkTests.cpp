@@ -43,9 +43,7 @@ protected:
     void drain()
     {
         ASSERT_TRUE (ports.waitUntilDelivered());
-        bool reached = false;
-        juce::MessageManager::callAsync ([&reached] { reached = true; });
-        ASSERT_TRUE (MessageLoop::runUntil ([&reached] { return reached; }));
+        ASSERT_TRUE (MessageLoop::runPosted());
     }
 
     void injectControl (const Bytes& bytes) { ports.inject (controller.getControlIdentifier(), rawMessage (bytes)); }

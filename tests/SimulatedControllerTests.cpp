@@ -36,9 +36,7 @@ protected:
     void drain()
     {
         ASSERT_TRUE (ports.waitUntilDelivered());
-        bool reached = false;
-        juce::MessageManager::callAsync ([&reached] { reached = true; });
-        ASSERT_TRUE (MessageLoop::runUntil ([&reached] { return reached; }));
+        ASSERT_TRUE (MessageLoop::runPosted());
     }
 
     void request (QC::Object object) { midi->sendRequestSysex (QC::composeMessage (QC::Type::FileRequest, object)); }

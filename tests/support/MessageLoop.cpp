@@ -10,7 +10,7 @@ bool runUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
-    while (!condition())
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
             return condition();
@@ -19,5 +19,11 @@ bool runUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     }
 
     return true;
+}
+bool runPosted (int timeoutMilliseconds)
+{
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    return runUntil ([reached] { return *reached; }, timeoutMilliseconds);
 }
 } // namespace MessageLoop
