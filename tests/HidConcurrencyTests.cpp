@@ -28,7 +28,7 @@ TEST (HidConcurrency, TwoThreadsEnumeratingAndOpeningAtOnceDoNotMeet)
 
             for (int i = 0; i < 100; ++i)
             {
-                if (!hid::isDeviceAvailable (UsbBus::bootloaderVendorId, UsbBus::bootloaderProductId))
+                if (! hid::isDeviceAvailable (UsbBus::bootloaderVendorId, UsbBus::bootloaderProductId))
                     continue;
 
                 auto device = hid::getDeviceInfo (UsbBus::bootloaderVendorId, UsbBus::bootloaderProductId).connect();
@@ -45,7 +45,7 @@ TEST (HidConcurrency, TwoThreadsEnumeratingAndOpeningAtOnceDoNotMeet)
         });
 
     int checks = 0;
-    while (!done)
+    while (! done)
     {
         // A device coming and going changes the lists at every other rescan.
         const auto other = UsbBus::plug (0x1111, 0x0001);

@@ -22,7 +22,7 @@ Devices list (std::initializer_list<juce::MidiDeviceInfo> devices)
 // The six identifiers in field order, or "none".
 juce::String identifiers (const std::optional<Descriptor>& d)
 {
-    if (!d.has_value())
+    if (! d.has_value())
         return "none";
 
     return d->controlInputPort.identifier + " " + d->controlOutputPort.identifier + " "

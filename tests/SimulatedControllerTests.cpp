@@ -48,7 +48,7 @@ protected:
         const auto lines = delegate.lines();
         delegate.calls.clear();
 
-        if (lines.size() != 1 || !lines[0].startsWith (prefix))
+        if (lines.size() != 1 || ! lines[0].startsWith (prefix))
             return "unexpected: " + lines.joinIntoString (" / ");
 
         return lines[0].fromFirstOccurrenceOf (prefix, false, false);

@@ -200,9 +200,9 @@ TEST (StoredPortConfiguration, IncompleteConfigurationsAreStoredButReadAsNone)
         SCOPED_TRACE (c.what);
         auto config = makeConfig ("b");
 
-        if (!c.monitor1)
+        if (! c.monitor1)
             config.monitor1.reset();
-        if (!c.monitor2)
+        if (! c.monitor2)
             config.monitor2.reset();
 
         Device device (juce::ValueTree{ ID::DEVICE });

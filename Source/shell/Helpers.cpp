@@ -44,7 +44,7 @@ bool saveValueTree (const juce::ValueTree& v, const juce::File& file, bool asXml
         if (out.failedToOpen())
             return false;
 
-        if (!out.write (content.getData(), content.getDataSize()))
+        if (! out.write (content.getData(), content.getDataSize()))
             return false;
 
         out.flush();

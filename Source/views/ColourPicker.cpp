@@ -61,7 +61,7 @@ const juce::String ColourPicker::getColour() const { return colour; }
 
 void ColourPicker::colourPickerButtonClicked (juce::Button* button, const juce::String& colourChosen)
 {
-    if (button == nullptr || !button->getToggleState())
+    if (button == nullptr || ! button->getToggleState())
         return;
 
     colour = colourChosen;

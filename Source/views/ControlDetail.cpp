@@ -54,7 +54,7 @@ void ControlDetail::save()
     if (labelField.isBeingEdited())
         labelField.hideEditor (false);
 
-    if (!recordIsCurrent())
+    if (! recordIsCurrent())
     {
         setVisible (false);
         return;
@@ -67,7 +67,7 @@ void ControlDetail::save()
 
 void ControlDetail::remove()
 {
-    if (!recordIsCurrent())
+    if (! recordIsCurrent())
     {
         setVisible (false);
         return;

@@ -44,7 +44,7 @@ void PresetGrid::update()
 {
     for (const auto& group : model.getGroups())
     {
-        if (group.pageNumber != currentPageNumber || !juce::isPositiveAndBelow (group.slot, numSlots))
+        if (group.pageNumber != currentPageNumber || ! juce::isPositiveAndBelow (group.slot, numSlots))
             continue;
 
         auto* tile =
@@ -54,8 +54,8 @@ void PresetGrid::update()
 
     for (const auto& control : model.getAllControls())
     {
-        if (control.pageNumber != currentPageNumber || !control.isUsed
-            || !juce::isPositiveAndBelow (control.slot, numSlots))
+        if (control.pageNumber != currentPageNumber || ! control.isUsed
+            || ! juce::isPositiveAndBelow (control.slot, numSlots))
             continue;
 
         auto tile = Control::createControl (control.type,
@@ -241,7 +241,7 @@ void PresetGrid::drop (int tilePage, int fromSlot, int target)
         if (&control != &source && control.pageNumber == tilePage && control.slot == target)
             displaced.add (&control);
 
-    if (!displaced.isEmpty())
+    if (! displaced.isEmpty())
     {
         juce::Logger::outputDebugString ("Replacing page: " + juce::String (currentPageNumber)
                                          + " slot: " + juce::String (fromSlot));

@@ -48,7 +48,7 @@ void SnapshotGrid::update()
 {
     for (const auto& record : model.getAll())
     {
-        if (record.bankNumber != currentBankNumber || !record.isUsed || record.slot < 0 || record.slot >= numSlots)
+        if (record.bankNumber != currentBankNumber || ! record.isUsed || record.slot < 0 || record.slot >= numSlots)
             continue;
 
         auto* snapshot = snapshots.add (
@@ -151,7 +151,7 @@ void SnapshotGrid::mouseUp (const juce::MouseEvent& event)
 {
     auto* snapshot = dynamic_cast<Snapshot*> (event.eventComponent);
 
-    if (snapshot == nullptr || snapshot->getName() != Snapshot::snapshotText || !snapshots.contains (snapshot))
+    if (snapshot == nullptr || snapshot->getName() != Snapshot::snapshotText || ! snapshots.contains (snapshot))
         return;
 
     // Everything the release needs is read here: a drop rebuilds the tiles and
@@ -180,7 +180,7 @@ void SnapshotGrid::drop (int sourceSlot, int targetSlot)
 
     // A tile whose record has gone from the document (the list was replaced
     // since the last reload) moves nothing: the grid only catches up.
-    if (!model.contains (dragged))
+    if (! model.contains (dragged))
     {
         reload (currentBankNumber);
         return;

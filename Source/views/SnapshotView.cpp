@@ -72,7 +72,7 @@ void SnapshotView::snapshotClicked (int bankNumber, int slot)
 
     // A tile left over from a list that has since been replaced: show the
     // document as it is instead of editing a record that is gone.
-    if (!model.contains (record))
+    if (! model.contains (record))
     {
         grid.reload (currentBankNumber);
         return;

@@ -138,7 +138,7 @@ int rescan (Bus& b)
 PluggedDevice* deviceOf (Bus& b, usb_dev_handle* handle)
 {
     const auto known = std::any_of (b.handles.begin(), b.handles.end(), [&] (auto& h) { return h.get() == handle; });
-    if (!known || handle->deviceId == 0)
+    if (! known || handle->deviceId == 0)
         return nullptr;
 
     auto found = b.devices.find (handle->deviceId);
@@ -156,7 +156,7 @@ int bootloaderTakes (PluggedDevice& device, const UsbBus::ControlTransfer& trans
 {
     const bool outputReport = transfer.requestType == 0x21 && transfer.request == 0x09 && transfer.value == 0x0200
         && transfer.index == 0 && transfer.length == UsbBus::recordSize;
-    if (!outputReport)
+    if (! outputReport)
         return -EPIPE;
 
     if (isRebootReport (transfer.data))
@@ -309,7 +309,7 @@ usb_dev_handle* usb_open (UsbDeviceNode* dev)
         return nullptr;
 
     auto& device = b.devices[node->second];
-    if (!device.spec.canOpen || !device.plugged)
+    if (! device.spec.canOpen || ! device.plugged)
         return nullptr;
 
     b.handles.push_back (std::make_unique<usb_dev_handle>());
@@ -353,7 +353,7 @@ int usb_get_driver_np (usb_dev_handle* dev, int interface, char* name, unsigned 
     if (device == nullptr)
         return -ENODEV;
 
-    if (interface != 0 || !device->state.kernelDriver.has_value())
+    if (interface != 0 || ! device->state.kernelDriver.has_value())
         return -ENODATA;
 
     // Like the kernel's answer, a name that fills the buffer arrives without its terminator.
@@ -372,10 +372,10 @@ int usb_detach_kernel_driver_np (usb_dev_handle* dev, int interface)
     if (device == nullptr)
         return -ENODEV;
 
-    if (interface != 0 || !device->state.kernelDriver.has_value())
+    if (interface != 0 || ! device->state.kernelDriver.has_value())
         return -ENODATA;
 
-    if (!device->spec.canDetach)
+    if (! device->spec.canDetach)
         return -EPERM;
 
     device->state.kernelDriver.reset();
@@ -395,7 +395,7 @@ int usb_claim_interface (usb_dev_handle* dev, int interface)
     if (interface != 0)
         return -EINVAL;
 
-    if (device->state.kernelDriver.has_value() || device->state.interfaceClaimed || !device->spec.canClaim)
+    if (device->state.kernelDriver.has_value() || device->state.interfaceClaimed || ! device->spec.canClaim)
         return -EBUSY;
 
     dev->claimed = true;
@@ -413,7 +413,7 @@ int usb_release_interface (usb_dev_handle* dev, int interface)
     if (device == nullptr)
         return -ENODEV;
 
-    if (interface != 0 || !dev->claimed)
+    if (interface != 0 || ! dev->claimed)
         return -EINVAL;
 
     dev->claimed = false;
@@ -447,7 +447,7 @@ int usb_control_msg (
     {
         transfer.deviceId = dev->deviceId;
 
-        if (!b.replies.empty())
+        if (! b.replies.empty())
         {
             reply = b.replies.front();
             b.replies.pop_front();

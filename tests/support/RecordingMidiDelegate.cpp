@@ -18,7 +18,7 @@ juce::StringArray RecordingMidiDelegate::lines() const
 
 void RecordingMidiDelegate::record (juce::uint32 ts, const juce::String& line)
 {
-    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
         ++callsOffMessageThread;
 
     calls.push_back ({ line, ts });

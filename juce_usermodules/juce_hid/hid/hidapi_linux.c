@@ -293,7 +293,7 @@ hid_device* hid_open (unsigned short vendor_id, unsigned short product_id, const
     struct hid_device_info* devs = hid_enumerate (vendor_id, product_id);
     bool found = false;
 
-    for (struct hid_device_info* node = devs; node != NULL && !found; node = node->next)
+    for (struct hid_device_info* node = devs; node != NULL && ! found; node = node->next)
     {
         found = node->vendor_id == vendor_id && node->product_id == product_id
             && (serial_number == NULL
@@ -302,7 +302,7 @@ hid_device* hid_open (unsigned short vendor_id, unsigned short product_id, const
 
     hid_free_enumeration (devs);
 
-    if (!found)
+    if (! found)
         return NULL;
 
     pthread_mutex_lock (&bus_lock);

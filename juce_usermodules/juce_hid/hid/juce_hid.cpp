@@ -150,7 +150,7 @@ juce::Result hid::DeviceIO::connect()
 
 void hid::DeviceIO::disconnect()
 {
-    if (device == nullptr || !hid::isConnected())
+    if (device == nullptr || ! hid::isConnected())
         trace ("Warning: disconnecting device when none are connected.");
 
     if (device != nullptr)
