@@ -1,3 +1,4 @@
+#include "support/ComponentImage.h"
 #include "views/Adr.h"
 #include "views/Adsr.h"
 #include "views/Dx7Env.h"
@@ -10,14 +11,6 @@
 namespace
 {
 const juce::Rectangle<int> cell{ 10, 36, 120, 52 };
-
-juce::Image render (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g (image);
-    component.paintEntireComponent (g, false);
-    return image;
-}
 
 juce::Colour onBlack (juce::Colour colour) { return juce::Colours::black.overlaidWith (colour); }
 
@@ -127,7 +120,7 @@ TEST (ControlTile, EachKindDrawsItsPictureInItsColourOverBlack)
     {
         SCOPED_TRACE (c.type);
         auto tile = Control::createControl (c.type, 0, 0, "", "F45C51", cell);
-        const auto image = render (*tile);
+        const auto image = ComponentImage::render (*tile);
 
         for (const auto& probe : c.probes)
         {
@@ -142,7 +135,7 @@ TEST (ControlTile, EachKindDrawsItsPictureInItsColourOverBlack)
 TEST (ControlTile, ANarrowFadersBarIsLighterAllAlong)
 {
     Fader fader (0, 0, "", "529DEC", { 0, 0, 40, 52 });
-    const auto image = render (fader);
+    const auto image = ComponentImage::render (fader);
     const auto colour = juce::Colour (0x77529DEC);
     const auto accent = onBlack (colour).overlaidWith (colour.brighter (0.4f));
 
@@ -157,8 +150,8 @@ TEST (ControlTile, DrawsItsNameInTheLabelStrip)
         SCOPED_TRACE (type);
         auto unnamed = Control::createControl (type, 0, 0, "", "03A598", cell);
         auto named = Control::createControl (type, 0, 0, "Cutoff", "03A598", cell);
-        const auto before = render (*unnamed);
-        const auto after = render (*named);
+        const auto before = ComponentImage::render (*unnamed);
+        const auto after = ComponentImage::render (*named);
 
         int inStrip = 0, above = 0;
         for (int y = 0; y < 52; ++y)
@@ -174,12 +167,12 @@ TEST (ControlTile, DrawsItsNameInTheLabelStrip)
 TEST (ControlTile, ShowsTheDragTargetMarkWhileItIsSet)
 {
     Adsr tile (0, 0, "Env", "C44795", cell);
-    const auto plain = render (tile);
+    const auto plain = ComponentImage::render (tile);
     tile.setDragTarget (true);
     EXPECT_TRUE (tile.isDragTarget());
-    const auto marked = render (tile);
+    const auto marked = ComponentImage::render (tile);
     tile.setDragTarget (false);
-    const auto cleared = render (tile);
+    const auto cleared = ComponentImage::render (tile);
 
     int markedChanges = 0, clearedChanges = 0;
     for (int y = 0; y < 52; ++y)

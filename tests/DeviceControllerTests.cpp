@@ -2,6 +2,7 @@
 // ports and the USB bus double, its supervision driven tick by tick.
 
 #include "device/DeviceController.h"
+#include "device/JsonAsciiEscaper.h"
 #include "doubles/InMemoryMidiPorts.h"
 #include "doubles/UsbBus.h"
 #include "sim/SimulatedController.h"
@@ -366,7 +367,7 @@ TEST_F (DeviceControllerTest, EveryRequestPutsItsBytesOnTheControlOutputAndTrace
         { "requested switch to update mode", [] (auto& c) { c.switchToUpdateMode(); }, "f0 00 21 45 7f 7f f7" },
         { "requested preset upload",
           [&] (auto& c) { c.sendPreset (preset); },
-          "f0 00 21 45 01 01 7b 22 6e 61 6d 65 22 3a 22 43 61 66 c3 a9 22 7d f7" },
+          "f0 00 21 45 01 01 7b 22 6e 61 6d 65 22 3a 22 43 61 66 5c 75 30 30 65 39 22 7d f7" },
         { "requested preset upload",
           [&] (auto& c) { c.sendPreset (preset.getSiblingFile ("missing.qpr")); },
           "f0 00 21 45 01 01 f7" },
@@ -394,6 +395,104 @@ TEST_F (DeviceControllerTest, EveryRequestPutsItsBytesOnTheControlOutputAndTrace
         ASSERT_EQ (sent.size(), 1u);
         EXPECT_EQ (hex (sent[0]), c.bytes);
         EXPECT_EQ (applicationTraces (capture), juce::StringArray (c.trace));
+    }
+
+    preset.deleteFile();
+}
+
+TEST_F (DeviceControllerTest, APresetUploadReachesTheControllerWholeAsAsciiWithEverythingElseEscaped)
+{
+    // Well over the 4096 bytes the system's MIDI path takes in one piece, with
+    // names of two-, three- and four-byte characters.
+    std::string json = "{\"name\":\"Se\xc3\xb1or \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb9\",\"controls\":[";
+    for (int i = 0; i < 200; ++i)
+        json += (i > 0 ? "," : "") + ("{\"id\":" + std::to_string (i + 1))
+            + ",\"name\":\"Pi\xc3\xb1"
+              "a \xe2\x99\xab\"}";
+    json += "]}";
+    const auto text = juce::String::fromUTF8 (json.data(), (int) json.size());
+
+    const auto preset = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (preset.replaceWithText (text, false, false, nullptr));
+
+    connect();
+    RecordingListener listener;
+    controller.addActionListener (&listener);
+
+    controller.sendPreset (preset);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! listener.messages.isEmpty(); }));
+    EXPECT_EQ (listener.messages, juce::StringArray ("Ack"));
+    controller.removeActionListener (&listener);
+
+    const auto escaped = JsonAsciiEscaper::escape (text).toStdString();
+    EXPECT_TRUE (escaped.find ("Se\\u00f1or \\u65e5\\u672c \\ud83c\\udfb9") != std::string::npos);
+
+    ControllerProtocol::Bytes upload{ 0xF0, 0x00, 0x21, 0x45, 0x01, 0x01 };
+    upload.insert (upload.end(), escaped.begin(), escaped.end());
+    upload.push_back (0xF7);
+
+    // The controller's Ack comes with a preset change, which has the device
+    // controller ask for more: the upload is the first frame.
+    ASSERT_FALSE (sim.protocol().getReceivedFrames().empty());
+    EXPECT_EQ (sim.protocol().getReceivedFrames().front(), upload);
+
+    // In chunks, and not one byte between F0 and F7 that could pass for a status byte.
+    EXPECT_GT (ports.getSentChunks (sim.getControlIdentifier()).size(), 1u);
+    const auto wire = ports.getSentBytes (sim.getControlIdentifier());
+    ASSERT_GE (wire.size(), upload.size());
+    EXPECT_TRUE (std::equal (upload.begin(), upload.end(), wire.begin()));
+    EXPECT_TRUE (std::all_of (wire.begin() + 1,
+                              wire.begin() + (long) upload.size() - 1,
+                              [] (auto byte) { return byte < 0x80; }));
+
+    preset.deleteFile();
+}
+
+TEST_F (DeviceControllerTest, APresetUploadThatCannotLeaveWholeIsBroadcastAsNotSent)
+{
+    const auto preset = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (preset.replaceWithText ("{\"name\":\"" + juce::String::repeatedString ("x", 64000) + "\"}"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (DeviceController&)> interrupt; // after the first chunk has left
+        bool sendsSomething;
+    };
+
+    const Case cases[] = {
+        { "control output closed before", [] (auto&) {}, false },
+        { "control output closed during the upload", [] (auto& c) { c.close(); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.sendsSomething)
+            connect();
+        else
+            controller.close();
+
+        RecordingListener listener;
+        controller.addActionListener (&listener);
+        StderrCapture capture;
+
+        controller.sendPreset (preset);
+
+        if (c.sendsSomething)
+        {
+            ASSERT_TRUE (
+                MessageLoop::runUntil ([&] { return ! ports.getSentChunks (sim.getControlIdentifier()).empty(); }));
+            c.interrupt (controller);
+        }
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! listener.messages.isEmpty(); }));
+        MessageLoop::run (50);
+        EXPECT_EQ (listener.messages, juce::StringArray ("NotSent"));
+        EXPECT_TRUE (applicationTraces (capture).contains ("preset upload not sent whole"));
+        EXPECT_TRUE (sim.protocol().getReceivedFrames().empty());
+        controller.removeActionListener (&listener);
     }
 
     preset.deleteFile();

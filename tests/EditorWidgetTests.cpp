@@ -1,19 +1,8 @@
+#include "support/ComponentImage.h"
 #include "views/ActionButton.h"
 #include "views/TextInput.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-juce::Image render (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colours::black);
-    component.paintEntireComponent (g, false);
-    return image;
-}
-} // namespace
 
 TEST (TextInput, IsACaptionedLabelWithATopBorderAndSingleClickEditing)
 {
@@ -39,7 +28,7 @@ TEST (TextInput, DrawsTheUnderlineOnlyWhenEditable)
     {
         TextInput input ("Control name", editable);
         input.setSize (184, 55);
-        const auto image = render (input);
+        const auto image = ComponentImage::render (input, juce::Colours::black);
 
         int count = 0;
         for (int x = 10; x < 170; ++x)
@@ -59,10 +48,10 @@ TEST (TextInput, DrawsItsCaptionAndTextEditableOrNot)
         SCOPED_TRACE (editable ? "editable" : "read-only");
         TextInput input ("Program info", editable);
         input.setSize (184, 55);
-        const auto empty = render (input);
+        const auto empty = ComponentImage::render (input, juce::Colours::black);
 
         input.setText ("1-01", juce::dontSendNotification);
-        const auto withText = render (input);
+        const auto withText = ComponentImage::render (input, juce::Colours::black);
 
         int captionPixels = 0, textChanges = 0;
         for (int y = 0; y < 55; ++y)

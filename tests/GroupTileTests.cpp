@@ -1,3 +1,4 @@
+#include "support/ComponentImage.h"
 #include "views/Group.h"
 
 #include <gtest/gtest.h>
@@ -5,15 +6,6 @@
 namespace
 {
 const juce::Colour background (0xFF203040);
-
-juce::Image render (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g (image);
-    g.fillAll (background);
-    component.paintEntireComponent (g, false);
-    return image;
-}
 
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> test)
 {
@@ -45,7 +37,7 @@ TEST (GroupTile, DrawsAGreyDashedBracketAcrossItsWidth)
 {
     Group group (0, 7, "", "", 3);
     group.setSize (380, 12);
-    const auto image = render (group);
+    const auto image = ComponentImage::render (group, background);
 
     const auto isGrey = [] (juce::Colour c) { return c != background && std::abs (c.getRed() - c.getBlue()) < 8; };
 
@@ -65,11 +57,11 @@ TEST (GroupTile, HidesTheBracketBehindItsNameOnlyWhenItHasOne)
 
     Group unnamed (0, 0, "", "", 3);
     unnamed.setSize (380, 12);
-    EXPECT_EQ (countPixels (render (unnamed), { 0, 0, 380, 12 }, isBlack), 0);
+    EXPECT_EQ (countPixels (ComponentImage::render (unnamed, background), { 0, 0, 380, 12 }, isBlack), 0);
 
     Group named (0, 0, "Filter", "", 3);
     named.setSize (380, 12);
-    const auto image = render (named);
+    const auto image = ComponentImage::render (named, background);
     const auto boxWidth = juce::Font (12.0f).getStringWidth ("Filter") + 10;
 
     EXPECT_EQ (image.getPixelAt (190 - boxWidth / 2 + 1, 0), juce::Colours::black);
@@ -84,8 +76,8 @@ TEST (GroupTile, LooksTheSameWhateverItsColour)
     Group plain (0, 0, "Filter", "", 2);
     red.setSize (250, 12);
     plain.setSize (250, 12);
-    const auto a = render (red);
-    const auto b = render (plain);
+    const auto a = ComponentImage::render (red, background);
+    const auto b = ComponentImage::render (plain, background);
 
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 250; ++x)
@@ -100,9 +92,9 @@ TEST (GroupTile, ShowsItsNameInCapitals)
     for (auto* g : { &lower, &upper, &other })
         g->setSize (250, 12);
 
-    const auto a = render (lower);
-    const auto b = render (upper);
-    const auto c = render (other);
+    const auto a = ComponentImage::render (lower, background);
+    const auto b = ComponentImage::render (upper, background);
+    const auto c = ComponentImage::render (other, background);
 
     // The text drawn is the same; only the box behind it follows the stored name's width.
     const juce::Rectangle<int> middle{ 110, 0, 30, 12 };

@@ -147,7 +147,7 @@ TEST_F (MidiLink, OpensAllOrNoneAndStopsAtTheFirstPortThatFails)
         juce::StringArray opens;
 
         for (const auto& line : failing.getLog())
-            if (line.startsWith ("open") && !line.endsWith ("FAILED"))
+            if (line.startsWith ("open") && ! line.endsWith ("FAILED"))
                 opens.add (line);
 
         EXPECT_EQ (opens.joinIntoString (", "), c.opensBeforeFailing);
@@ -253,6 +253,99 @@ TEST_F (MidiLink, SendsNothingWhileClosed)
 
     EXPECT_EQ (sentOnControl(), "");
     EXPECT_TRUE (controller.protocol().getReceivedFrames().empty());
+}
+
+TEST_F (MidiLink, ALongUploadReachesTheControllerWholeInChunksAndIsReportedSent)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+    controller.protocol().setUploadAnswer (ControllerProtocol::UploadAnswer::Ack);
+
+    const auto header =
+        QuorvelCommand::composeMessage (QuorvelCommand::Type::FileUpload, QuorvelCommand::Object::FilePreset);
+    const auto text = "{\"name\":\"" + juce::String::repeatedString ("0123456789", 600) + "\"}";
+    std::vector<bool> results;
+
+    midi->sendJsonSysex (header, text, [&results] (bool sentWhole) { results.push_back (sentWhole); });
+    // A request made meanwhile follows the upload, never lands inside it.
+    midi->sendRequestSysex (
+        QuorvelCommand::composeMessage (QuorvelCommand::Type::FileRequest, QuorvelCommand::Object::QuorvelInfo));
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! results.empty(); }));
+    EXPECT_EQ (results, std::vector<bool>{ true });
+    drain();
+
+    Bytes upload{ 0xF0 };
+    upload.insert (upload.end(), header.begin(), header.end());
+    const auto utf8 = text.toStdString();
+    upload.insert (upload.end(), utf8.begin(), utf8.end());
+    upload.push_back (0xF7);
+
+    const auto chunks = ports.getSentChunks (controller.getControlIdentifier());
+    const auto numUploadChunks = SysexWriter::split ((int) upload.size(), 512).size();
+    ASSERT_EQ (chunks.size(), numUploadChunks + 1);
+
+    Bytes reassembled;
+
+    for (size_t i = 0; i < numUploadChunks; ++i)
+    {
+        EXPECT_LE (chunks[i].size(), 512u);
+        EXPECT_EQ (chunks[i].front() == 0xF0, i == 0) << "chunk " << i;
+        EXPECT_EQ (chunks[i].back() == 0xF7, i == numUploadChunks - 1) << "chunk " << i;
+        reassembled.insert (reassembled.end(), chunks[i].begin(), chunks[i].end());
+    }
+
+    EXPECT_EQ (reassembled, upload);
+    EXPECT_EQ (chunks.back(), (Bytes{ 0xF0, 0x00, 0x21, 0x45, 0x02, 0x7F, 0xF7 }));
+
+    const auto& frames = controller.protocol().getReceivedFrames();
+    ASSERT_EQ (frames.size(), 2u);
+    EXPECT_EQ (frames[0], upload);
+    EXPECT_EQ (controller.protocol().presetJson, utf8);
+    EXPECT_TRUE (delegate.lines().contains ("ack"));
+}
+
+TEST_F (MidiLink, AnUploadThatCannotLeaveWholeIsReportedNotSent)
+{
+    // Slow enough that the upload is still under way when the link closes.
+    midi->setSysexPacing ({ 512, 1024, 1000.0 });
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    const auto header =
+        QuorvelCommand::composeMessage (QuorvelCommand::Type::FileUpload, QuorvelCommand::Object::FilePreset);
+    std::vector<bool> results;
+    const auto record = [&results] (bool sentWhole) { results.push_back (sentWhole); };
+
+    StderrCapture capture;
+    midi->sendJsonSysex (header, juce::String::repeatedString ("x", 4993), record); // 5000 bytes
+    ASSERT_TRUE (
+        MessageLoop::runUntil ([&] { return ports.getSentChunks (controller.getControlIdentifier()).size() >= 2; }));
+    midi->close();
+
+    // Nothing leaves once the link is closed, and a send while closed is not sent either.
+    midi->sendJsonSysex (header, "{}", record);
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return results.size() >= 2; }));
+    EXPECT_EQ (results, (std::vector<bool>{ false, false }));
+    EXPECT_TRUE (capture.lines().contains ("SysEx of 5000 bytes not sent whole (1000 sent): the output was closed"))
+        << capture.text();
+    EXPECT_EQ (ports.getSentChunks (controller.getControlIdentifier()).size(), 2u);
+    EXPECT_TRUE (controller.protocol().getReceivedFrames().empty());
+}
+
+TEST_F (MidiLink, NoSendIsReportedOnceTheLinkIsGone)
+{
+    midi->setSysexPacing ({ 512, 1024, 1000.0 });
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    int calls = 0;
+    const auto header =
+        QuorvelCommand::composeMessage (QuorvelCommand::Type::FileUpload, QuorvelCommand::Object::FilePreset);
+    midi->sendJsonSysex (header, juce::String::repeatedString ("x", 4993), [&calls] (bool) { ++calls; });
+    midi->sendJsonSysex (header, "{}", [&calls] (bool) { ++calls; });
+
+    midi = nullptr;
+    drain();
+    EXPECT_EQ (calls, 0);
 }
 
 //==============================================================================

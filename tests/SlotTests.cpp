@@ -1,28 +1,9 @@
+#include "support/ComponentImage.h"
 #include "views/GroupSlot.h"
 #include "views/LineSeparator.h"
 #include "views/Slot.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-juce::Image render (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g (image);
-    component.paintEntireComponent (g, false);
-    return image;
-}
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-} // namespace
 
 TEST (Slot, StartsAsAnUnnumberedCellNamedSlot)
 {
@@ -76,16 +57,16 @@ TEST (Slot, DrawsASolidOutlineWhileItIsTheDragTarget)
     Slot slot;
     slot.reset (0, 0);
     slot.setSize (120, 52);
-    const auto dashed = render (slot);
+    const auto dashed = ComponentImage::render (slot);
 
     slot.setDragTarget (true);
-    const auto marked = render (slot);
+    const auto marked = ComponentImage::render (slot);
 
     slot.setDragTarget (false);
-    const auto unmarked = render (slot);
+    const auto unmarked = ComponentImage::render (slot);
 
-    EXPECT_FALSE (sameImage (dashed, marked));
-    EXPECT_TRUE (sameImage (dashed, unmarked));
+    EXPECT_FALSE (ComponentImage::same (dashed, marked));
+    EXPECT_TRUE (ComponentImage::same (dashed, unmarked));
 
     // Down the left edge the solid outline has no gaps; the dashed one has.
     int markedGaps = 0, dashedGaps = 0;
@@ -103,9 +84,9 @@ TEST (Slot, DrawsItsCaptionInTheTopStrip)
     Slot slot;
     slot.setSize (120, 52);
     slot.reset (0, 0);
-    const auto first = render (slot);
+    const auto first = ComponentImage::render (slot);
     slot.reset (11, 35);
-    const auto last = render (slot);
+    const auto last = ComponentImage::render (slot);
 
     int captionDifferences = 0, otherDifferences = 0;
     for (int y = 0; y < 52; ++y)
@@ -121,7 +102,7 @@ TEST (LineSeparator, DrawsALineAcrossItsMiddle)
 {
     LineSeparator line;
     line.setSize (100, 10);
-    const auto image = render (line);
+    const auto image = ComponentImage::render (line);
 
     EXPECT_GT (image.getPixelAt (50, 5).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (50, 1).getAlpha(), 0);

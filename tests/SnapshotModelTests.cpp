@@ -43,6 +43,7 @@ TEST (SnapshotDocument, ReadsEveryElementAsSentInListOrder)
                                   { 5, 3, "17", "1" },
                                   { 0, 0, "", "" },
                                   { 0, 0, "", "" },
+                                  { std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), "", "" },
                                   { std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), "", "" } };
 
     auto& records = document.getAll();
@@ -106,7 +107,7 @@ TEST (SnapshotDocument, ImportsThatLeaveAnEmptyList)
         StderrCapture capture;
         EXPECT_EQ (document.importJson (c.text), c.read);
         EXPECT_TRUE (document.getAll().isEmpty());
-        EXPECT_EQ (capture.lines().contains ("Snapshot::parse: failed"), !c.read);
+        EXPECT_EQ (capture.lines().contains ("Snapshot::parse: failed"), ! c.read);
         EXPECT_EQ (document.get (0, 0).name, "");
     }
 }

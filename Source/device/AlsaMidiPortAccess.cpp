@@ -1,5 +1,7 @@
 #include "AlsaMidiPortAccess.h"
 
+#include <alsa/asoundlib.h>
+
 namespace
 {
 // A framework input that hands its messages on with itself as their source.
@@ -32,16 +34,68 @@ private:
     std::unique_ptr<juce::MidiInput> input;
 };
 
-class SystemOutput : public MidiPortAccess::Output
+// An output straight on the ALSA sequencer, with a client and a port of its
+// own subscribed to the device's port. The framework's output cannot carry a
+// long SysEx: it hands the bytes to alsa-lib's MIDI encoder, which emits
+// nothing for a first chunk until its F7 comes and turns the data bytes of a
+// later chunk into channel messages; and it sends a whole message as one event,
+// which the kernel's 4096-byte bridge to a USB port truncates. Here each call
+// is one SysEx event carrying exactly the given bytes, which the kernel writes
+// to the device's port unchanged.
+class SequencerOutput : public MidiPortAccess::Output
 {
 public:
-    explicit SystemOutput (std::unique_ptr<juce::MidiOutput> outputToUse) : output (std::move (outputToUse)) {}
+    explicit SequencerOutput (juce::MidiDeviceInfo destinationToUse) : destination (std::move (destinationToUse)) {}
 
-    void sendMessageNow (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
-    juce::MidiDeviceInfo getDeviceInfo() const override { return output->getDeviceInfo(); }
+    ~SequencerOutput() override
+    {
+        if (sequencer != nullptr)
+            snd_seq_close (sequencer); // removes the port and its subscription
+    }
+
+    bool open()
+    {
+        const auto client = destination.identifier.upToFirstOccurrenceOf ("-", false, false);
+        const auto port = destination.identifier.fromFirstOccurrenceOf ("-", false, false);
+
+        if (! client.containsOnly ("0123456789") || ! port.containsOnly ("0123456789") || client.isEmpty()
+            || port.isEmpty())
+            return false;
+
+        if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
+        {
+            sequencer = nullptr;
+            return false;
+        }
+
+        snd_seq_set_client_name (sequencer, JUCE_APPLICATION_NAME_STRING);
+        ownPort = snd_seq_create_simple_port (sequencer,
+                                              destination.name.toRawUTF8(),
+                                              SND_SEQ_PORT_CAP_READ,
+                                              SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+
+        return ownPort >= 0 && snd_seq_connect_to (sequencer, ownPort, client.getIntValue(), port.getIntValue()) >= 0;
+    }
+
+    bool sendSysex (const juce::uint8* bytes, int numBytes) override
+    {
+        snd_seq_event_t event;
+        snd_seq_ev_clear (&event);
+        snd_seq_ev_set_source (&event, ownPort);
+        snd_seq_ev_set_subs (&event);
+        snd_seq_ev_set_direct (&event);
+        snd_seq_ev_set_sysex (&event, (unsigned int) numBytes, const_cast<juce::uint8*> (bytes));
+        return snd_seq_event_output_direct (sequencer, &event) >= 0;
+    }
+
+    juce::MidiDeviceInfo getDeviceInfo() const override { return destination; }
 
 private:
-    std::unique_ptr<juce::MidiOutput> output;
+    const juce::MidiDeviceInfo destination;
+    snd_seq_t* sequencer = nullptr;
+    int ownPort = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (SequencerOutput)
 };
 } // namespace
 
@@ -60,7 +114,7 @@ std::unique_ptr<MidiPortAccess::Input> AlsaMidiPortAccess::openInput (const juce
 {
     auto input = std::make_unique<SystemInput> (callback);
 
-    if (!input->open (identifier))
+    if (! input->open (identifier))
         return nullptr;
 
     return input;
@@ -68,8 +122,15 @@ std::unique_ptr<MidiPortAccess::Input> AlsaMidiPortAccess::openInput (const juce
 
 std::unique_ptr<MidiPortAccess::Output> AlsaMidiPortAccess::openOutput (const juce::String& identifier)
 {
-    if (auto output = juce::MidiOutput::openDevice (identifier))
-        return std::make_unique<SystemOutput> (std::move (output));
+    // Only the ports that the framework lists, under the name it gives them.
+    for (const auto& device : getAvailableOutputs())
+    {
+        if (device.identifier == identifier)
+        {
+            auto output = std::make_unique<SequencerOutput> (device);
+            return output->open() ? std::move (output) : nullptr;
+        }
+    }
 
     return nullptr;
 }

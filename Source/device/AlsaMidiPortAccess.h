@@ -4,7 +4,9 @@
 
 // The system's MIDI ports, as the framework reports them (on Linux the ALSA
 // sequencer: one device per subscribable port, identified by client and port
-// number). With no sequencer the lists are empty and nothing opens.
+// number). With no sequencer the lists are empty and nothing opens. Inputs are
+// the framework's; outputs write to the sequencer directly, so that a long
+// SysEx can go out in chunks.
 class AlsaMidiPortAccess : public MidiPortAccess
 {
 public:

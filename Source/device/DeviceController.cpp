@@ -1,5 +1,6 @@
 #include "DeviceController.h"
 
+#include "device/JsonAsciiEscaper.h"
 #include "device/QuorvelCommand.h"
 
 #include <juce_hid/juce_hid.h>
@@ -136,8 +137,24 @@ void DeviceController::sendPreset (juce::File file)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     trace ("requested preset upload");
+
+    // The upload job waits for the controller's answer, which cannot come for
+    // an upload that never reached it whole: tell the job instead. The link
+    // calls back only while it exists, and this controller owns it.
+    const auto onFinished = [this] (bool sentWhole)
+    {
+        if (sentWhole)
+            return;
+
+        trace ("preset upload not sent whole");
+        sendActionMessage ("NotSent");
+    };
+
+    // Every character outside ASCII as its JSON escape: on its way through the
+    // system's MIDI path a byte of 0x80 or more would turn into a channel message.
     midi->sendJsonSysex (QuorvelCommand::composeMessage (Type::FileUpload, Object::FilePreset),
-                         file.loadFileAsString());
+                         JsonAsciiEscaper::escape (file.loadFileAsString()),
+                         onFinished);
 }
 
 void DeviceController::switchSnapshotBank (juce::uint8 bankNumber)

@@ -14,7 +14,9 @@
 // the controller's USB bootloader and keeps the device's connection status
 // current. It sends every request, stores what the model keeps of the answers,
 // broadcasts the controller's "Ack" and "Nack" as action messages and hands the
-// rest to its delegate.
+// rest to its delegate. A preset upload that cannot reach the controller whole
+// (the control output is closed, or closes before the upload has left) is
+// broadcast as "NotSent", since no answer will come for it.
 class DeviceController : public juce::ActionBroadcaster, private juce::Timer, private Midi::Delegate
 {
 public:

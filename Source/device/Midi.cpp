@@ -19,7 +19,7 @@ bool matchesPortName (juce::String name,
                       const char* thirdPairPattern,
                       const char* secondPairPattern)
 {
-    if (!name.matchesWildcard ("*quorvel controller*", true))
+    if (! name.matchesWildcard ("*quorvel controller*", true))
         return false;
 
     const juce::String phrase ("quorvel controller");
@@ -91,7 +91,7 @@ juce::String toHex (const juce::MidiMessage& m)
 
 void deliverControlMessage (Midi::Delegate& delegate, juce::uint32 ts, const juce::MidiMessage& message)
 {
-    if (!message.isSysEx())
+    if (! message.isSysEx())
     {
         delegate.midiControllerDidReceiveUnknownControlMessage (ts, message);
         return;
@@ -138,7 +138,7 @@ bool Midi::DevicePortsDescriptor::operator== (const DevicePortsDescriptor& other
         && monitor2OutputPort.identifier == other.monitor2OutputPort.identifier;
 }
 
-bool Midi::DevicePortsDescriptor::operator!= (const DevicePortsDescriptor& other) const { return !(*this == other); }
+bool Midi::DevicePortsDescriptor::operator!= (const DevicePortsDescriptor& other) const { return ! (*this == other); }
 
 //==============================================================================
 Midi::IncomingMessageCallback::IncomingMessageCallback (Delegate* newDelegate,
@@ -169,7 +169,7 @@ void Midi::IncomingMessageCallback::messageCallback()
 
     const juce::uint32 ts = liveness->millisecondCounter() - timestamp;
 
-    if (!isCtrl)
+    if (! isCtrl)
         delegate->midiControllerDidReceiveNonControlMessage (ts, source, message);
     else
         deliverControlMessage (*delegate, ts, message);
@@ -185,6 +185,9 @@ Midi::Midi (std::function<juce::uint32()> millisecondCounter)
 
 Midi::~Midi()
 {
+    // Before the outputs: its thread may be sending on the control output.
+    controlWriter = nullptr;
+
     for (auto& slot : midiInput)
         slot.published = nullptr;
 
@@ -217,7 +220,7 @@ bool Midi::open (DevicePortsDescriptor descriptor)
 
     for (const auto& [info, index] : inputs)
     {
-        if (!openMidiIn (*info, &midiInput[index], this))
+        if (! openMidiIn (*info, &midiInput[index], this))
         {
             juce::Logger::outputDebugString ("in = " + info->name + ": FAILED to connect");
             close();
@@ -231,13 +234,15 @@ bool Midi::open (DevicePortsDescriptor descriptor)
 
     for (const auto& [info, index] : outputs)
     {
-        if (!openMidiOut (*info, &midiOutput[index]))
+        if (! openMidiOut (*info, &midiOutput[index]))
         {
             juce::Logger::outputDebugString ("out = " + info->name + ": FAILED to connect");
             close();
             return false;
         }
     }
+
+    controlWriter = std::make_unique<SysexWriter> (*midiOutput[controlIndex], sysexPacing);
 
     juce::Logger::outputDebugString ("CONNECTED: " + descriptor.toString());
     return true;
@@ -246,6 +251,9 @@ bool Midi::open (DevicePortsDescriptor descriptor)
 void Midi::close()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Before the outputs: its thread may be sending on the control output.
+    controlWriter = nullptr;
 
     for (int index = 0; index < 3; ++index)
     {
@@ -269,16 +277,46 @@ void Midi::close()
 void Midi::sendRequestSysex (juce::Array<juce::uint8> data)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    if (auto& output = midiOutput[controlIndex])
-        output->sendMessageNow (juce::MidiMessage::createSysExMessage (data.getRawDataPointer(), data.size()));
+    sendOnControlOutput (std::move (data), {});
 }
 
-void Midi::sendJsonSysex (juce::Array<juce::uint8> header, juce::String jsonText)
+void Midi::sendJsonSysex (juce::Array<juce::uint8> header,
+                          juce::String jsonText,
+                          std::function<void (bool sentWhole)> onFinished)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto utf8 = jsonText.toRawUTF8();
     header.addArray (reinterpret_cast<const juce::uint8*> (utf8), (int) jsonText.getNumBytesAsUTF8());
-    sendRequestSysex (std::move (header));
+    sendOnControlOutput (std::move (header), std::move (onFinished));
+}
+
+void Midi::setSysexPacing (SysexWriter::Pacing newPacing) { sysexPacing = newPacing; }
+
+void Midi::sendOnControlOutput (juce::Array<juce::uint8> data, std::function<void (bool)> onFinished)
+{
+    SysexWriter::Completion completion;
+
+    if (onFinished)
+        completion = [link = juce::WeakReference<Midi> (this), onFinished = std::move (onFinished)] (bool sentWhole)
+        {
+            if (link != nullptr)
+                onFinished (sentWhole);
+        };
+
+    if (controlWriter == nullptr)
+    {
+        if (completion)
+            juce::MessageManager::callAsync ([completion = std::move (completion)] { completion (false); });
+
+        return;
+    }
+
+    std::vector<juce::uint8> message;
+    message.reserve ((size_t) data.size() + 2);
+    message.push_back (0xF0);
+    message.insert (message.end(), data.begin(), data.end());
+    message.push_back (0xF7);
+    controlWriter->write (std::move (message), std::move (completion));
 }
 
 std::optional<Midi::DevicePortsDescriptor> Midi::getDevicePortsDescriptor() const
@@ -367,14 +405,14 @@ std::optional<Midi::DevicePortsDescriptor> Midi::discoverDevicePorts (const juce
                                                    &descriptor.monitor2InputPort,
                                                    &descriptor.controlInputPort };
 
-    if (!discoverDirection (inputs, &Midi::isQuorvelMidiIn, inputFields))
+    if (! discoverDirection (inputs, &Midi::isQuorvelMidiIn, inputFields))
         return std::nullopt;
 
     juce::MidiDeviceInfo* const outputFields[3] = { &descriptor.monitor1OutputPort,
                                                     &descriptor.monitor2OutputPort,
                                                     &descriptor.controlOutputPort };
 
-    if (!discoverDirection (outputs, &Midi::isQuorvelMidiOut, outputFields))
+    if (! discoverDirection (outputs, &Midi::isQuorvelMidiOut, outputFields))
         return std::nullopt;
 
     return descriptor;

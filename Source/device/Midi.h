@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/MidiPortAccess.h"
+#include "device/SysexWriter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -111,9 +112,22 @@ public:
     void close();
 
     // Send one SysEx (F0, the bytes, F7) on the control output; dropped when it
-    // is not open.
+    // is not open. Everything sent on the control output leaves in the order
+    // sent; a long message leaves in paced chunks (see SysexWriter) after the
+    // call has returned, and close() drops what has not left yet.
     void sendRequestSysex (juce::Array<juce::uint8> data);
-    void sendJsonSysex (juce::Array<juce::uint8> header, juce::String jsonText);
+
+    // The header's bytes, then the text's UTF-8 bytes. `onFinished`, when
+    // given, is called later on the message thread, unless the link is gone by
+    // then: true once the whole message has left, false when it could not
+    // (the control output was closed before it had, or refused a chunk).
+    void sendJsonSysex (juce::Array<juce::uint8> header,
+                        juce::String jsonText,
+                        std::function<void (bool sentWhole)> onFinished = {});
+
+    // How long messages are cut and paced on the control output, from the
+    // next open on; SysexWriter::Pacing::forUsbMidi() unless set.
+    void setSysexPacing (SysexWriter::Pacing newPacing);
 
     // The six open ports; empty when the control input is not open.
     std::optional<DevicePortsDescriptor> getDevicePortsDescriptor() const;
@@ -158,9 +172,17 @@ private:
     static bool openMidiIn (juce::MidiDeviceInfo info, InputSlot* slot, MidiPortAccess::InputCallback* callback);
     static bool openMidiOut (juce::MidiDeviceInfo info, std::unique_ptr<MidiPortAccess::Output>* slot);
 
+    void sendOnControlOutput (juce::Array<juce::uint8> data, std::function<void (bool)> onFinished);
+
     std::atomic<Delegate*> delegate{ nullptr };
     const std::shared_ptr<Liveness> liveness;
     const juce::uint32 tsStartUp;
     std::unique_ptr<MidiPortAccess::Output> midiOutput[3];
     InputSlot midiInput[3];
+
+    // The control output's writer, while it is open.
+    SysexWriter::Pacing sysexPacing = SysexWriter::Pacing::forUsbMidi();
+    std::unique_ptr<SysexWriter> controlWriter;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Midi)
 };

@@ -32,12 +32,18 @@ public:
         virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
     };
 
-    // An open output port.
+    // An open output port. Everything the application sends is SysEx.
     class Output
     {
     public:
         virtual ~Output() = default;
-        virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+
+        // Puts the bytes on the port as they are, at once: one whole SysEx, or
+        // one chunk of a long one (the first chunk starts with F0, the last
+        // ends with F7, those between carry neither). False when the port
+        // refused them.
+        virtual bool sendSysex (const juce::uint8* bytes, int numBytes) = 0;
+
         virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
     };
 

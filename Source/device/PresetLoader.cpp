@@ -47,17 +47,22 @@ void PresetLoader::run()
 
     if (answer == "Ack")
         juce::Logger::outputDebugString ("Preset sent");
-    else if (answer == "Nack")
+    else if (answer == "Nack" || answer == "NotSent")
         juce::Logger::outputDebugString ("Failed to send preset");
 }
 
 void PresetLoader::actionListenerCallback (const juce::String& message)
 {
-    if (! requestSent || (message != "Ack" && message != "Nack"))
+    if (! requestSent || (message != "Ack" && message != "Nack" && message != "NotSent"))
         return;
 
     {
         const std::lock_guard<std::mutex> guard (responseLock);
+
+        // An upload that did not leave whole was not sent, whatever comes after.
+        if (response == "NotSent")
+            return;
+
         response = message;
     }
 

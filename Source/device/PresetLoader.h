@@ -8,8 +8,10 @@
 
 // Uploads a preset file to the controller behind a modal progress window and
 // waits for the controller's answer, which the device controller broadcasts as
-// the action message "Ack" or "Nack". The job never touches MIDI: its owner
-// supplies the send step, which hands the upload to the message thread.
+// the action message "Ack" or "Nack". An upload that could not leave whole
+// ("NotSent") ends the wait too, as a failure: no answer will come for it. The
+// job never touches MIDI: its owner supplies the send step, which hands the
+// upload to the message thread.
 class PresetLoader : public juce::ThreadWithProgressWindow, public juce::ActionListener
 {
 public:

@@ -2,62 +2,10 @@
 
 #include "model/Json.h"
 
-#include <cmath>
 #include <limits>
 
 namespace
 {
-// The controller's JSON is read defensively: a missing key, a value of another
-// kind or an index past the end of an array all read as void.
-juce::var element (const juce::var& array, int index)
-{
-    if (auto* elements = array.getArray())
-        if (juce::isPositiveAndBelow (index, elements->size()))
-            return elements->getReference (index);
-
-    return {};
-}
-
-juce::var property (const juce::var& object, const char* key)
-{
-    return object.getProperty (juce::Identifier (key), juce::var());
-}
-
-int size (const juce::var& array)
-{
-    if (auto* elements = array.getArray())
-        return elements->size();
-
-    return 0;
-}
-
-// The var's own conversion to int (a fraction is truncated, a text gives its
-// leading integer, void gives 0), kept inside the int range.
-int toInt (const juce::var& value)
-{
-    constexpr auto lowest = std::numeric_limits<int>::min();
-    constexpr auto highest = std::numeric_limits<int>::max();
-
-    if (value.isDouble())
-    {
-        const auto number = (double) value;
-
-        if (std::isnan (number))
-            return 0;
-
-        return (int) juce::jlimit ((double) lowest, (double) highest, number);
-    }
-
-    if (value.isInt64())
-        return (int) juce::jlimit ((juce::int64) lowest, (juce::int64) highest, (juce::int64) value);
-
-    return (int) value;
-}
-
-int intProperty (const juce::var& object, const char* key) { return toInt (property (object, key)); }
-
-juce::String textProperty (const juce::var& object, const char* key) { return property (object, key).toString(); }
-
 // A 1-based number from the controller made 0-based, kept inside the int range.
 int zeroBased (int oneBased) { return oneBased == std::numeric_limits<int>::min() ? oneBased : oneBased - 1; }
 } // namespace
@@ -110,33 +58,33 @@ bool Preset::parse (const juce::String& newJsonText)
 
 void Preset::parsePages (juce::var document)
 {
-    const auto list = property (document, "pages");
+    const auto list = Json::property (document, "pages");
 
-    for (int i = 0; i < size (list); ++i)
+    for (int i = 0; i < Json::size (list); ++i)
     {
-        const auto page = element (list, i);
-        pages.add ({ intProperty (page, "id"), textProperty (page, "name") });
+        const auto page = Json::element (list, i);
+        pages.add ({ Json::intProperty (page, "id"), Json::textProperty (page, "name") });
     }
 }
 
 void Preset::parseControls (juce::var document)
 {
-    const auto list = property (document, "controls");
+    const auto list = Json::property (document, "controls");
 
-    for (int i = 0; i < size (list); ++i)
+    for (int i = 0; i < Json::size (list); ++i)
     {
-        const auto object = element (list, i);
-        const auto id = (juce::int64) intProperty (object, "id");
-        const auto firstValue = element (property (object, "values"), 0);
+        const auto object = Json::element (list, i);
+        const auto id = (juce::int64) Json::intProperty (object, "id");
+        const auto firstValue = Json::element (Json::property (object, "values"), 0);
 
         Control control;
         control.slot = (int) ((id - 1) % 36);
-        control.name = textProperty (object, "name");
-        control.pageNumber = zeroBased (intProperty (object, "pageId"));
-        control.colour = textProperty (object, "color");
-        control.type = textProperty (object, "type");
-        control.bounds = parseBounds (property (object, "bounds"));
-        control.parameterId = intProperty (property (firstValue, "message"), "parameterNumber");
+        control.name = Json::textProperty (object, "name");
+        control.pageNumber = zeroBased (Json::intProperty (object, "pageId"));
+        control.colour = Json::textProperty (object, "color");
+        control.type = Json::textProperty (object, "type");
+        control.bounds = parseBounds (Json::property (object, "bounds"));
+        control.parameterId = Json::intProperty (Json::property (firstValue, "message"), "parameterNumber");
         control.isUsed = true;
         controls.add (control);
     }
@@ -144,17 +92,17 @@ void Preset::parseControls (juce::var document)
 
 void Preset::parseGroups (juce::var document)
 {
-    const auto list = property (document, "groups");
+    const auto list = Json::property (document, "groups");
 
-    for (int i = 0; i < size (list); ++i)
+    for (int i = 0; i < Json::size (list); ++i)
     {
-        const auto object = element (list, i);
+        const auto object = Json::element (list, i);
 
         Group group;
-        group.pageNumber = zeroBased (intProperty (object, "pageId"));
-        group.name = textProperty (object, "name");
-        group.colour = textProperty (object, "color");
-        group.bounds = parseBounds (property (object, "bounds"));
+        group.pageNumber = zeroBased (Json::intProperty (object, "pageId"));
+        group.name = Json::textProperty (object, "name");
+        group.colour = Json::textProperty (object, "color");
+        group.bounds = parseBounds (Json::property (object, "bounds"));
         group.slot = getGroupSlot (group.bounds);
         group.span = getGroupSpan (group.bounds);
         groups.add (group);
@@ -163,61 +111,63 @@ void Preset::parseGroups (juce::var document)
 
 juce::Rectangle<int> Preset::parseBounds (juce::var values)
 {
-    return { toInt (element (values, 0)),
-             toInt (element (values, 1)),
-             toInt (element (values, 2)),
-             toInt (element (values, 3)) };
+    return { Json::toInt (Json::element (values, 0)),
+             Json::toInt (Json::element (values, 1)),
+             Json::toInt (Json::element (values, 2)),
+             Json::toInt (Json::element (values, 3)) };
 }
 
 int Preset::getGroupSlot (juce::Rectangle<int> bounds) { return bounds.getX() / 146 + (bounds.getY() / 80) * 6; }
 
 int Preset::getGroupSpan (juce::Rectangle<int> bounds) { return bounds.getWidth() / 170 + 1; }
 
-juce::String Preset::getName() const { return textProperty (json, "name"); }
+juce::String Preset::getName() const { return Json::textProperty (json, "name"); }
 
 int Preset::getNumPatches (int deviceId) const
 {
-    return size (property (element (property (json, "devices"), deviceId), "patch"));
+    return Json::size (Json::property (Json::element (Json::property (json, "devices"), deviceId), "patch"));
 }
 
 int Preset::getNumResponses (int deviceId, int patchNr) const
 {
-    const auto patch = element (property (element (property (json, "devices"), deviceId), "patch"), patchNr);
-    return size (property (patch, "responses"));
+    const auto patch =
+        Json::element (Json::property (Json::element (Json::property (json, "devices"), deviceId), "patch"), patchNr);
+    return Json::size (Json::property (patch, "responses"));
 }
 
 juce::var Preset::getResponse (int deviceId, int patchNr, int responseNr) const
 {
-    const auto patch = element (property (element (property (json, "devices"), deviceId), "patch"), patchNr);
-    return element (property (patch, "responses"), responseNr);
+    const auto patch =
+        Json::element (Json::property (Json::element (Json::property (json, "devices"), deviceId), "patch"), patchNr);
+    return Json::element (Json::property (patch, "responses"), responseNr);
 }
 
 juce::Array<juce::uint8> Preset::getHeader (int deviceId, int patchNr, int responseNr) const
 {
-    const auto header = property (getResponse (deviceId, patchNr, responseNr), "header");
+    const auto header = Json::property (getResponse (deviceId, patchNr, responseNr), "header");
     juce::Array<juce::uint8> bytes;
 
-    for (int i = 0; i < size (header); ++i)
-        bytes.add ((juce::uint8) (element (header, i).toString().getHexValue32() & 0xff));
+    for (int i = 0; i < Json::size (header); ++i)
+        bytes.add ((juce::uint8) (Json::element (header, i).toString().getHexValue32() & 0xff));
 
     return bytes;
 }
 
 juce::Array<Preset::Rule> Preset::readRules (int deviceId, int patchNr, int responseNr, bool longKeys) const
 {
-    const auto list = property (getResponse (deviceId, patchNr, responseNr), "rules");
+    const auto list = Json::property (getResponse (deviceId, patchNr, responseNr), "rules");
     juce::Array<Rule> rules;
 
-    for (int i = 0; i < size (list); ++i)
+    for (int i = 0; i < Json::size (list); ++i)
     {
-        const auto object = element (list, i);
+        const auto object = Json::element (list, i);
         Rule rule;
-        rule.id = intProperty (object, longKeys ? "parameterNumber" : "id");
-        rule.pPos = intProperty (object, longKeys ? "parameterBitPosition" : "pPos");
-        rule.byte = intProperty (object, "byte");
-        rule.bPos = intProperty (object, longKeys ? "byteBitPosition" : "bPos");
-        rule.size = intProperty (object, longKeys ? "bitWidth" : "size");
-        rule.msg = textProperty (object, "type");
+        rule.id = Json::intProperty (object, longKeys ? "parameterNumber" : "id");
+        rule.pPos = Json::intProperty (object, longKeys ? "parameterBitPosition" : "pPos");
+        rule.byte = Json::intProperty (object, "byte");
+        rule.bPos = Json::intProperty (object, longKeys ? "byteBitPosition" : "bPos");
+        rule.size = Json::intProperty (object, longKeys ? "bitWidth" : "size");
+        rule.msg = Json::textProperty (object, "type");
         rules.add (rule);
     }
 

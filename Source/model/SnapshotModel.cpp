@@ -2,37 +2,8 @@
 
 #include "Json.h"
 
-#include <limits>
-
 namespace Model
 {
-namespace
-{
-// juce::var's own int conversion, except that a fractional number beyond the
-// range of int is held at the nearest end instead of being cast out of range.
-int readInt (const juce::var& value)
-{
-    if (value.isDouble())
-    {
-        const auto number = static_cast<double> (value);
-
-        if (std::isnan (number))
-            return 0;
-
-        return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
-                                               static_cast<double> (std::numeric_limits<int>::max()),
-                                               number));
-    }
-
-    return static_cast<int> (value);
-}
-
-const juce::Identifier slotKey ("slot");
-const juce::Identifier nameKey ("name");
-const juce::Identifier bankNumberKey ("bankNumber");
-const juce::Identifier colourKey ("color");
-} // namespace
-
 Snapshot::Snapshot() = default;
 
 bool Snapshot::importJson (const juce::String& newJsonText)
@@ -95,10 +66,10 @@ bool Snapshot::parse (const juce::String& newJsonText)
         for (const auto& element : *elements)
         {
             Record record;
-            record.slot = readInt (element[slotKey]);
-            record.name = element[nameKey].toString();
-            record.bankNumber = readInt (element[bankNumberKey]);
-            record.colour = element[colourKey].toString();
+            record.slot = Json::intProperty (element, "slot");
+            record.name = Json::textProperty (element, "name");
+            record.bankNumber = Json::intProperty (element, "bankNumber");
+            record.colour = Json::textProperty (element, "color");
             record.isUsed = true;
             records.add (record);
         }

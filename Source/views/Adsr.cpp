@@ -5,26 +5,14 @@ Adsr::Adsr (int newPageNumber,
             const juce::String& newLabel,
             const juce::String& newColourString,
             juce::Rectangle<int> bounds)
-    : Control (newPageNumber, newId, newLabel, "adsr", newColourString, bounds)
+    : EnvelopeTile (newPageNumber,
+                    newId,
+                    newLabel,
+                    "adsr",
+                    newColourString,
+                    bounds,
+                    { { 0.15, 0.0 }, { 0.33, 0.25 }, { 0.75, 0.25 } })
 {
 }
 
 Adsr::~Adsr() = default;
-
-void Adsr::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::black);
-
-    const auto w = (double) getWidth();
-    const auto h = (double) (getHeight() - labelStripHeight);
-
-    paintEnvelope (g,
-                   { { 0.0f, (float) h },
-                     { (float) (0.15 * w), 0.0f },
-                     { (float) (0.33 * w), (float) (0.25 * h) },
-                     { (float) (0.75 * w), (float) (0.25 * h) },
-                     { (float) w, (float) h } });
-
-    drawLabel (g, getLabelArea(), 15.0f);
-    paintDragTargetMark (g);
-}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "views/Control.h"
+#include "views/EnvelopeTile.h"
 
 // The tile of an attack-decay-sustain-release envelope.
-class Adsr : public Control
+class Adsr : public EnvelopeTile
 {
 public:
     Adsr (int newPageNumber,
@@ -12,8 +12,6 @@ public:
           const juce::String& newColourString,
           juce::Rectangle<int> bounds);
     ~Adsr() override;
-
-    void paint (juce::Graphics& g) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Adsr)

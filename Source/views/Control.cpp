@@ -14,7 +14,7 @@ Control::Control (int newPageNumber,
                   const juce::String& newType,
                   const juce::String& newColourString,
                   juce::Rectangle<int> bounds)
-    : pageNumber (newPageNumber), slot (newSlot), label (newLabel), type (newType)
+    : DraggableTile (newSlot), pageNumber (newPageNumber), label (newLabel), type (newType)
 {
     setComponentID (juce::String (newPageNumber * 36 + newSlot));
     setBounds (bounds);
@@ -47,15 +47,7 @@ std::unique_ptr<Control> Control::createControl (const juce::String& type,
     return nullptr;
 }
 
-void Control::setDragTarget (bool shouldBeDragTarget)
-{
-    withDragTarget = shouldBeDragTarget;
-    repaint();
-}
-
 void Control::resized() {}
-
-void Control::setSlot (int newSlot) { slot = newSlot; }
 
 void Control::setPageNumber (int newPageNumber) { pageNumber = newPageNumber; }
 
@@ -66,32 +58,6 @@ void Control::setType (const juce::String& newType) { type = newType; }
 void Control::setColourFromString (const juce::String& newColourString)
 {
     colour = QuorvelColours::tileColour (newColourString);
-}
-
-void Control::mouseEnter (const juce::MouseEvent&)
-{
-    withMouseOver = true;
-    repaint();
-}
-
-void Control::mouseExit (const juce::MouseEvent&)
-{
-    withMouseOver = false;
-    repaint();
-}
-
-void Control::mouseDown (const juce::MouseEvent& event)
-{
-    myDragger.startDraggingComponent (this, event);
-    toFront (true);
-}
-
-void Control::mouseDrag (const juce::MouseEvent& event)
-{
-    myDragger.dragComponent (this, event, nullptr);
-
-    if (onDrag)
-        onDrag (slot, getX() + getWidth() / 2, getY() + getHeight() / 2);
 }
 
 juce::Colour Control::getFillColour() const { return withMouseOver ? getAccentColour() : colour; }
@@ -110,34 +76,9 @@ void Control::drawLabel (juce::Graphics& g, juce::Rectangle<int> area, float fon
     g.drawText (label, area, juce::Justification::centred, true);
 }
 
-void Control::paintEnvelope (juce::Graphics& g, const std::vector<juce::Point<float>>& points) const
-{
-    if (points.size() < 2)
-        return;
-
-    const auto bottom = (float) (getHeight() - labelStripHeight);
-
-    juce::Path outline;
-    outline.startNewSubPath (points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        outline.lineTo (points[i]);
-
-    auto area = outline;
-    area.closeSubPath();
-    g.setColour (getFillColour());
-    g.fillPath (area);
-
-    g.setColour (juce::Colours::black);
-    for (size_t i = 1; i + 1 < points.size(); ++i)
-        g.drawLine (points[i].x, points[i].y, points[i].x, bottom, 0.5f);
-
-    g.setColour (juce::Colours::snow);
-    g.strokePath (outline, juce::PathStrokeType (1.0f));
-}
-
 void Control::paintDragTargetMark (juce::Graphics& g) const
 {
-    if (!withDragTarget)
+    if (! withDragTarget)
         return;
 
     g.setColour (juce::Colours::white);

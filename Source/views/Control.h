@@ -1,10 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "views/DraggableTile.h"
 
-#include <functional>
 #include <memory>
-#include <vector>
 
 // A control tile of the preset grid: a small picture of the control's kind in
 // its colour, with its name below. The tile can be picked up and dragged; it
@@ -12,7 +10,7 @@
 //
 // The component id is the decimal text of page * 36 + slot, the component name
 // is always controlText.
-class Control : public juce::Component
+class Control : public DraggableTile
 {
 public:
     static inline const juce::String controlText{ "Control" };
@@ -34,9 +32,6 @@ public:
                                                    const juce::String& colourString,
                                                    juce::Rectangle<int> bounds);
 
-    void setDragTarget (bool shouldBeDragTarget);
-    bool isDragTarget() const { return withDragTarget; }
-    int getSlot() const { return slot; }
     int getPageNumber() const { return pageNumber; }
     const juce::String& getLabel() const { return label; }
     const juce::String& getType() const { return type; }
@@ -45,21 +40,11 @@ public:
     void paint (juce::Graphics& g) override = 0;
     void resized() override;
 
-    // Called on every drag movement with the slot and the tile's centre in its
-    // parent's coordinates.
-    std::function<void (int slot, int x, int y)> onDrag;
-
 protected:
-    void setSlot (int newSlot);
     void setPageNumber (int newPageNumber);
     void setLabel (const juce::String& newLabel);
     void setType (const juce::String& newType);
     void setColourFromString (const juce::String& newColourString);
-
-    void mouseEnter (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
-    void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
 
     // What the kinds share when they paint.
     static constexpr int labelStripHeight = 20;
@@ -67,17 +52,12 @@ protected:
     juce::Colour getAccentColour() const;
     juce::Rectangle<int> getLabelArea() const;
     void drawLabel (juce::Graphics& g, juce::Rectangle<int> area, float fontHeight) const;
-    void paintEnvelope (juce::Graphics& g, const std::vector<juce::Point<float>>& points) const;
     void paintDragTargetMark (juce::Graphics& g) const;
 
     int pageNumber = 0;
-    int slot = 0;
     juce::String label;
     juce::Colour colour;
     juce::String type;
-    juce::ComponentDragger myDragger;
-    bool withMouseOver = false;
-    bool withDragTarget = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Control)

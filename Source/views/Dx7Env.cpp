@@ -5,27 +5,14 @@ Dx7Env::Dx7Env (int newPageNumber,
                 const juce::String& newLabel,
                 const juce::String& newColourString,
                 juce::Rectangle<int> bounds)
-    : Control (newPageNumber, newId, newLabel, "dx7envelope", newColourString, bounds)
+    : EnvelopeTile (newPageNumber,
+                    newId,
+                    newLabel,
+                    "dx7envelope",
+                    newColourString,
+                    bounds,
+                    { { 0.15, 0.0 }, { 0.25, 0.25 }, { 0.5, 0.5 }, { 0.75, 0.5 } })
 {
 }
 
 Dx7Env::~Dx7Env() = default;
-
-void Dx7Env::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::black);
-
-    const auto w = (double) getWidth();
-    const auto h = (double) (getHeight() - labelStripHeight);
-
-    paintEnvelope (g,
-                   { { 0.0f, (float) h },
-                     { (float) (0.15 * w), 0.0f },
-                     { (float) (0.25 * w), (float) (0.25 * h) },
-                     { (float) (0.5 * w), (float) (0.5 * h) },
-                     { (float) (0.75 * w), (float) (0.5 * h) },
-                     { (float) w, (float) h } });
-
-    drawLabel (g, getLabelArea(), 15.0f);
-    paintDragTargetMark (g);
-}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "views/Control.h"
+#include "views/EnvelopeTile.h"
 
 // The tile of a five-segment envelope.
-class Dx7Env : public Control
+class Dx7Env : public EnvelopeTile
 {
 public:
     Dx7Env (int newPageNumber,
@@ -12,8 +12,6 @@ public:
             const juce::String& newColourString,
             juce::Rectangle<int> bounds);
     ~Dx7Env() override;
-
-    void paint (juce::Graphics& g) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dx7Env)

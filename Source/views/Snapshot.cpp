@@ -9,9 +9,9 @@ Snapshot::Snapshot (int newBankNumber,
                     const juce::String& newLabel,
                     const juce::String& newColourString,
                     juce::Rectangle<int> bounds)
+    : DraggableTile (newSlot)
 {
     setBankNumber (newBankNumber);
-    setSlot (newSlot);
     setLabel (newLabel);
     setComponentID (juce::String (newBankNumber * 36 + newSlot));
     setBounds (bounds);
@@ -22,18 +22,11 @@ Snapshot::Snapshot (int newBankNumber,
 
 Snapshot::~Snapshot() = default;
 
-void Snapshot::setDragTarget (bool shouldBeDragTarget)
-{
-    withDragTarget = shouldBeDragTarget;
-    repaint();
-}
-
 juce::String Snapshot::formatProgramInfo (int bankNumber, int slot)
 {
     return juce::String::formatted ("%d-%02d", bankNumber + 1, slot + 1);
 }
 
-void Snapshot::setSlot (int newSlot) { slot = newSlot; }
 void Snapshot::setBankNumber (int newBankNumber) { bankNumber = newBankNumber; }
 void Snapshot::setLabel (const juce::String& newLabel) { label = newLabel; }
 void Snapshot::setColourFromString (const juce::String& newColourString)
@@ -41,35 +34,6 @@ void Snapshot::setColourFromString (const juce::String& newColourString)
     colour = QuorvelColours::tileColour (newColourString);
 }
 void Snapshot::setProgramInfo (const juce::String& newProgramInfo) { programInfo = newProgramInfo; }
-
-void Snapshot::mouseEnter (const juce::MouseEvent&)
-{
-    withMouseOver = true;
-    repaint();
-}
-
-void Snapshot::mouseExit (const juce::MouseEvent&)
-{
-    withMouseOver = false;
-    repaint();
-}
-
-void Snapshot::mouseDown (const juce::MouseEvent& event)
-{
-    myDragger.startDraggingComponent (this, event);
-    toFront (true);
-}
-
-void Snapshot::mouseDrag (const juce::MouseEvent& event)
-{
-    myDragger.dragComponent (this, event, nullptr);
-
-    if (onDrag)
-    {
-        const auto bounds = getBounds();
-        onDrag (slot, bounds.getX() + bounds.getWidth() / 2, bounds.getY() + bounds.getHeight() / 2);
-    }
-}
 
 void Snapshot::paint (juce::Graphics& g)
 {

@@ -45,7 +45,12 @@ public:
 
     ~MemoryOutput() override { owner.forget (this); }
 
-    void sendMessageNow (const juce::MidiMessage& message) override { owner.send (info.identifier, message); }
+    bool sendSysex (const juce::uint8* bytes, int numBytes) override
+    {
+        owner.send (info.identifier, bytes, numBytes);
+        return true;
+    }
+
     juce::MidiDeviceInfo getDeviceInfo() const override { return info; }
 
     InMemoryMidiPorts& owner;
@@ -133,16 +138,36 @@ void InMemoryMidiPorts::clearLog()
     sent.clear();
 }
 
-std::vector<juce::MidiMessage> InMemoryMidiPorts::getSentMessages (const juce::String& identifier) const
+std::vector<std::vector<juce::uint8>> InMemoryMidiPorts::getSentChunks (const juce::String& identifier) const
 {
     const std::lock_guard<std::mutex> guard (lock);
+    std::vector<std::vector<juce::uint8>> chunks;
+
+    for (const auto& [id, bytes] : sent)
+        if (id == identifier)
+            chunks.push_back (bytes);
+
+    return chunks;
+}
+
+std::vector<juce::MidiMessage> InMemoryMidiPorts::getSentMessages (const juce::String& identifier) const
+{
     std::vector<juce::MidiMessage> messages;
 
-    for (const auto& [id, message] : sent)
-        if (id == identifier)
-            messages.push_back (message);
+    for (const auto& bytes : getSentChunks (identifier))
+        messages.emplace_back (bytes.data(), (int) bytes.size());
 
     return messages;
+}
+
+std::vector<juce::uint8> InMemoryMidiPorts::getSentBytes (const juce::String& identifier) const
+{
+    std::vector<juce::uint8> all;
+
+    for (const auto& bytes : getSentChunks (identifier))
+        all.insert (all.end(), bytes.begin(), bytes.end());
+
+    return all;
 }
 
 bool InMemoryMidiPorts::isInputOpen (const juce::String& identifier) const
@@ -196,7 +221,7 @@ bool InMemoryMidiPorts::waitUntilDelivered (int timeoutMilliseconds)
     std::unique_lock<std::mutex> guard (lock);
     return queueChanged.wait_for (guard,
                                   std::chrono::milliseconds (timeoutMilliseconds),
-                                  [this] { return queue.empty() && !delivering; });
+                                  [this] { return queue.empty() && ! delivering; });
 }
 
 void InMemoryMidiPorts::deliveryLoop()
@@ -205,7 +230,7 @@ void InMemoryMidiPorts::deliveryLoop()
 
     for (;;)
     {
-        queueChanged.wait (guard, [this] { return quitting || !queue.empty(); });
+        queueChanged.wait (guard, [this] { return quitting || ! queue.empty(); });
 
         if (quitting)
             return;
@@ -296,22 +321,21 @@ void InMemoryMidiPorts::log (const juce::String& line)
     logLines.add (line);
 }
 
-void InMemoryMidiPorts::send (const juce::String& identifier, const juce::MidiMessage& message)
+void InMemoryMidiPorts::send (const juce::String& identifier, const juce::uint8* bytes, int numBytes)
 {
     std::vector<SendObserver> observers;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        logLines.add ("send " + identifier + " "
-                      + juce::String::toHexString (message.getRawData(), message.getRawDataSize(), 1));
-        sent.emplace_back (identifier, message);
+        logLines.add ("send " + identifier + " " + juce::String::toHexString (bytes, numBytes, 1));
+        sent.emplace_back (identifier, std::vector<juce::uint8> (bytes, bytes + numBytes));
 
         for (const auto& entry : sendObservers)
             observers.push_back (entry.second);
     }
 
     for (const auto& observer : observers)
-        observer (identifier, message);
+        observer (identifier, bytes, numBytes);
 }
 
 void InMemoryMidiPorts::forget (MemoryInput* input)

@@ -17,8 +17,9 @@
 // thread of the ports' own, as a system input thread would deliver them.
 //
 // Log lines: "open in <id>", "start <id>", "stop <id>", "close in <id>",
-// "open out <id>", "close out <id>", "send <id> <hex bytes>", and
-// "open in <id> FAILED" / "open out <id> FAILED" for a refused open.
+// "open out <id>", "close out <id>", "send <id> <hex bytes>" (one line per
+// send: a whole SysEx or one chunk of a long one), and "open in <id> FAILED" /
+// "open out <id> FAILED" for a refused open.
 class InMemoryMidiPorts : public MidiPortAccess
 {
 public:
@@ -42,15 +43,22 @@ public:
     juce::StringArray getLog() const;
     void clearLog();
 
-    // Every message sent on an output with that identifier, in order.
+    // Every send on an output with that identifier, in order, as its bytes.
+    std::vector<std::vector<juce::uint8>> getSentChunks (const juce::String& identifier) const;
+
+    // The same as messages: fine for whole messages and for the chunks of a
+    // long one, unless a chunk without F0 is shorter than four bytes.
     std::vector<juce::MidiMessage> getSentMessages (const juce::String& identifier) const;
+
+    // Every byte sent on an output with that identifier, in order.
+    std::vector<juce::uint8> getSentBytes (const juce::String& identifier) const;
 
     bool isInputOpen (const juce::String& identifier) const;
     bool isOutputOpen (const juce::String& identifier) const;
     int getNumOpenPorts() const;
 
-    // Called on the sending thread for every sent message, after it is logged.
-    using SendObserver = std::function<void (const juce::String& identifier, const juce::MidiMessage& message)>;
+    // Called on the sending thread for every send, after it is logged.
+    using SendObserver = std::function<void (const juce::String& identifier, const juce::uint8* bytes, int numBytes)>;
     int addSendObserver (SendObserver observer);
     void removeSendObserver (int observerId);
 
@@ -74,7 +82,7 @@ private:
 
     void log (const juce::String& line);
     void deliveryLoop();
-    void send (const juce::String& identifier, const juce::MidiMessage& message);
+    void send (const juce::String& identifier, const juce::uint8* bytes, int numBytes);
     void forget (MemoryInput* input);
     void forget (MemoryOutput* output);
 
@@ -85,7 +93,7 @@ private:
     juce::Array<juce::MidiDeviceInfo> inputs, outputs;
     juce::StringArray inputFailures, outputFailures;
     juce::StringArray logLines;
-    std::vector<std::pair<juce::String, juce::MidiMessage>> sent;
+    std::vector<std::pair<juce::String, std::vector<juce::uint8>>> sent;
     std::vector<MemoryInput*> openInputs;
     std::vector<MemoryOutput*> openOutputs;
     std::map<int, SendObserver> sendObservers;

@@ -1,86 +1,13 @@
 // The built application run as a separate process, with its home folder pointed
 // at a temporary folder, on the test's display.
 
+#include "support/RunningApplication.h"
+
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace
 {
-class RunningApplication
-{
-public:
-    RunningApplication (const juce::File& home, const juce::File& output)
-    {
-        pid = fork();
-
-        if (pid == 0)
-        {
-            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            unsetenv ("XDG_CONFIG_HOME");
-            freopen (output.getFullPathName().toRawUTF8(), "w", stderr);
-            freopen ("/dev/null", "w", stdout);
-
-            // The framework's single-instance lock is a file in /var/tmp shared by
-            // the whole machine; each test gets a /var/tmp of its own, so that an
-            // application started elsewhere on the machine does not count.
-            const auto lockFolder = home.getChildFile ("var-tmp");
-            lockFolder.createDirectory();
-            const char* script = "mount --bind \"$1\" /var/tmp && exec \"$2\"";
-            execlp ("unshare",
-                    "unshare",
-                    geteuid() == 0 ? "-m" : "-rm",
-                    "--propagation",
-                    "private",
-                    "sh",
-                    "-c",
-                    script,
-                    "sh",
-                    lockFolder.getFullPathName().toRawUTF8(),
-                    QUORVEL_APP_PATH,
-                    (char*) nullptr);
-            _exit (127);
-        }
-    }
-
-    ~RunningApplication()
-    {
-        if (pid > 0 && !exited)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
-        }
-    }
-
-    // Waits for the process to end; its exit status, or nothing when it still runs.
-    std::optional<int> waitForExit (int timeoutMilliseconds)
-    {
-        for (auto waited = 0; waited <= timeoutMilliseconds; waited += 50)
-        {
-            int status = 0;
-
-            if (waitpid (pid, &status, WNOHANG) == pid)
-            {
-                exited = true;
-                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            }
-
-            juce::Thread::sleep (50);
-        }
-
-        return std::nullopt;
-    }
-
-    void interrupt() { kill (pid, SIGINT); }
-
-private:
-    pid_t pid = -1;
-    bool exited = false;
-};
-
 class ApplicationProcess : public ::testing::Test
 {
 protected:

@@ -1,5 +1,6 @@
 #include "views/Slot.h"
 
+#include "support/ComponentImage.h"
 #include "support/MessageLoop.h"
 #include "support/MouseDriver.h"
 #include "support/TestWindow.h"
@@ -8,23 +9,6 @@
 
 namespace
 {
-juce::Image render (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g (image);
-    component.paintEntireComponent (g, false);
-    return image;
-}
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 // Two cells side by side in a window, so that the mouse can be moved over one.
 struct CellWindow
 {
@@ -53,24 +37,24 @@ TEST (SlotWithMouse, BrightensItsDashedOutlineUnderTheMouseButNotItsDragMark)
     MouseDriver mouse (window.content);
     mouse.moveTo (window.content, { 290, 90 });
 
-    const auto plain = render (window.hovered);
+    const auto plain = ComponentImage::render (window.hovered);
     window.hovered.setDragTarget (true);
-    const auto marked = render (window.hovered);
+    const auto marked = ComponentImage::render (window.hovered);
     window.hovered.setDragTarget (false);
 
     mouse.moveTo (window.hovered, { 60, 30 });
-    const auto hovered = render (window.hovered);
-    EXPECT_FALSE (sameImage (plain, hovered));
+    const auto hovered = ComponentImage::render (window.hovered);
+    EXPECT_FALSE (ComponentImage::same (plain, hovered));
 
     window.hovered.setDragTarget (true);
-    EXPECT_TRUE (sameImage (render (window.hovered), marked));
+    EXPECT_TRUE (ComponentImage::same (ComponentImage::render (window.hovered), marked));
 
     window.hovered.setDragTarget (false);
-    EXPECT_TRUE (sameImage (render (window.hovered), hovered));
+    EXPECT_TRUE (ComponentImage::same (ComponentImage::render (window.hovered), hovered));
 
     window.hovered.reset (0, 0);
-    EXPECT_TRUE (sameImage (render (window.hovered), hovered));
+    EXPECT_TRUE (ComponentImage::same (ComponentImage::render (window.hovered), hovered));
 
     mouse.moveTo (window.other, { 60, 30 });
-    EXPECT_TRUE (sameImage (render (window.hovered), plain));
+    EXPECT_TRUE (ComponentImage::same (ComponentImage::render (window.hovered), plain));
 }

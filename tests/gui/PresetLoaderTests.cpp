@@ -4,6 +4,7 @@
 // controller to the simulated controller.
 
 #include "device/DeviceController.h"
+#include "device/JsonAsciiEscaper.h"
 #include "device/PresetLoader.h"
 #include "doubles/InMemoryMidiPorts.h"
 #include "sim/SimulatedController.h"
@@ -121,13 +122,21 @@ TEST_F (PresetUpload, ControllersAnswerEndsTheWaitWithItsTrace)
 {
     struct Case
     {
-        const char* answer;
+        std::vector<const char*> answers;
         const char* trace;
     };
 
-    for (const auto& c : { Case{ "Ack", "Preset sent" }, Case{ "Nack", "Failed to send preset" } })
+    const Case cases[] = {
+        { { "Ack" }, "Preset sent" },
+        { { "Nack" }, "Failed to send preset" },
+        { { "NotSent" }, "Failed to send preset" },
+        { { "Nack", "Ack" }, "Preset sent" },              // a later answer decides
+        { { "NotSent", "Ack" }, "Failed to send preset" }, // but nothing makes an upload that never left whole sent
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.answer);
+        SCOPED_TRACE (juce::StringArray (c.answers.data(), (int) c.answers.size()).joinIntoString (" "));
         PresetLoader loader (file);
         controller.addActionListener (&loader);
         std::atomic<bool> done{ false };
@@ -138,7 +147,9 @@ TEST_F (PresetUpload, ControllersAnswerEndsTheWaitWithItsTrace)
                 [this, &c]
                 {
                     controller.sendActionMessage ("Something else");
-                    controller.sendActionMessage (c.answer);
+
+                    for (const auto* answer : c.answers)
+                        controller.sendActionMessage (answer);
                 });
         };
 
@@ -242,5 +253,86 @@ TEST (PresetUploadThroughTheDeviceController, ControllersAnswerClosesTheWindowWi
     }
 
     controller.close();
+    file.deleteFile();
+}
+
+namespace
+{
+// The application's side of an upload, as it wires the job: returns the traces.
+juce::StringArray uploadBehindTheWindow (DeviceController& controller, const juce::File& file)
+{
+    PresetLoader job (file);
+    controller.addActionListener (&job);
+    job.sendPreset = [&controller] (juce::File toSend)
+    { juce::MessageManager::callAsync ([&controller, toSend] { controller.sendPreset (toSend); }); };
+
+    // A job that waits for an answer that cannot come fails the test, not hangs it.
+    struct Watchdog : juce::Timer
+    {
+        explicit Watchdog (PresetLoader& jobToStop) : stopped (jobToStop) { startTimer (20000); }
+        void timerCallback() override { stopped.signalThreadShouldExit(); }
+        PresetLoader& stopped;
+    } watchdog (job);
+
+    StderrCapture capture;
+    EXPECT_TRUE (job.runThread (juce::Thread::Priority::normal));
+    job.sendPreset = nullptr;
+    controller.removeActionListener (&job);
+    return applicationTraces (capture);
+}
+} // namespace
+
+TEST (PresetUploadThroughTheDeviceController, ALongPresetWithNamesOutsideAsciiArrivesWholeAsItsEscapedText)
+{
+    InMemoryMidiPorts ports;
+    const MidiPortAccess::ScopedUse use (ports);
+    SimulatedController sim (ports);
+    Device device (juce::ValueTree (ID::DEVICE));
+    DeviceController controller (device, DeviceController::Supervision::byCaller);
+    sim.plug();
+    controller.timerCallback();
+
+    std::string json = "{\"name\":\"Caf\xc3\xa9 \xe2\x99\xab\",\"controls\":[";
+    for (int i = 0; i < 400; ++i)
+        json += (i > 0 ? "," : "") + ("{\"id\":" + std::to_string (i + 1))
+            + ",\"name\":\"\xd0\x9a\xd0\xbe\xd0\xbd\xd1\x82\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c \xf0\x9f\x8e\x9b\"}";
+    json += "]}";
+    const auto text = juce::String::fromUTF8 (json.data(), (int) json.size());
+
+    const auto file = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+    sim.protocol().setUploadAnswer (ControllerProtocol::UploadAnswer::Ack);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return sim.protocol().countRequests (0x02, 0x01) == 1; }));
+    sim.protocol().clearReceivedFrames();
+
+    EXPECT_TRUE (uploadBehindTheWindow (controller, file).contains ("Preset sent"));
+
+    const auto escaped = JsonAsciiEscaper::escape (text).toStdString();
+    ControllerProtocol::Bytes upload{ 0xF0, 0x00, 0x21, 0x45, 0x01, 0x01 };
+    upload.insert (upload.end(), escaped.begin(), escaped.end());
+    upload.push_back (0xF7);
+
+    ASSERT_FALSE (sim.protocol().getReceivedFrames().empty());
+    EXPECT_EQ (sim.protocol().getReceivedFrames().front(), upload);
+    EXPECT_EQ (sim.protocol().presetJson, escaped);
+
+    controller.close();
+    file.deleteFile();
+}
+
+TEST (PresetUploadThroughTheDeviceController, WithTheControlOutputClosedTheWindowClosesAtOnceAsAFailure)
+{
+    InMemoryMidiPorts ports;
+    const MidiPortAccess::ScopedUse use (ports);
+    Device device (juce::ValueTree (ID::DEVICE));
+    DeviceController controller (device, DeviceController::Supervision::byCaller);
+
+    const auto file = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (file.replaceWithText (R"({"name": "Nowhere"})"));
+
+    const auto traces = uploadBehindTheWindow (controller, file);
+    EXPECT_TRUE (traces.contains ("Failed to send preset")) << traces.joinIntoString ("\n");
+    EXPECT_FALSE (traces.contains ("Preset sent"));
+
     file.deleteFile();
 }

@@ -5,15 +5,15 @@ SimulatedController::SimulatedController (InMemoryMidiPorts& portsToUse, int cli
 {
     logic.sendFrame = [this] (const ControllerProtocol::Bytes& frame)
     {
-        if (plugged && !frame.empty())
+        if (plugged && ! frame.empty())
             ports.inject (getControlIdentifier(), juce::MidiMessage (frame.data(), (int) frame.size()));
     };
 
     observerId = ports.addSendObserver (
-        [this] (const juce::String& identifier, const juce::MidiMessage& message)
+        [this] (const juce::String& identifier, const juce::uint8* bytes, int numBytes)
         {
             if (plugged && identifier == getControlIdentifier())
-                logic.receiveBytes (message.getRawData(), (size_t) message.getRawDataSize());
+                logic.receiveBytes (bytes, (size_t) numBytes);
         });
 }
 
@@ -36,7 +36,7 @@ void SimulatedController::plug()
 
 void SimulatedController::unplug()
 {
-    if (!plugged)
+    if (! plugged)
         return;
 
     plugged = false;

@@ -1,20 +1,13 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "support/FdCapture.h"
+
+#include <unistd.h>
 
 // Captures what is written to standard output (the HID layer's device search
 // goes there) for as long as it lives.
-class StdoutCapture
+class StdoutCapture : public FdCapture
 {
 public:
-    StdoutCapture();
-    ~StdoutCapture();
-
-    // Everything written so far; the capture goes on.
-    juce::String text();
-
-private:
-    int savedFd = -1;
-    juce::File file;
-    JUCE_DECLARE_NON_COPYABLE (StdoutCapture)
+    StdoutCapture() : FdCapture (stdout, STDOUT_FILENO) {}
 };

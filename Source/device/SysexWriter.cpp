@@ -1,0 +1,194 @@
+#include "SysexWriter.h"
+
+#include <cmath>
+
+namespace
+{
+// The longest the writer sleeps before it reads the clock again, so that a
+// clock that moves on its own terms (in the tests) is noticed soon.
+constexpr int longestNapMilliseconds = 10;
+
+constexpr int stopTimeoutMilliseconds = 5000;
+} // namespace
+
+SysexWriter::SysexWriter (MidiPortAccess::Output& outputToUse, Pacing pacingToUse, Clock clockToUse)
+    : juce::Thread ("SysEx writer")
+    , output (outputToUse)
+    , pacing (pacingToUse)
+    , clock (clockToUse ? std::move (clockToUse) : [] { return juce::Time::getMillisecondCounterHiRes(); })
+{
+    jassert (pacing.chunkSize >= 2 && pacing.burstSize >= pacing.chunkSize);
+    backlogTime = clock();
+    startThread();
+}
+
+SysexWriter::~SysexWriter()
+{
+    signalThreadShouldExit();
+    wakeUp.signal();
+    stopThread (stopTimeoutMilliseconds);
+
+    const juce::ScopedLock guard (lock);
+
+    for (auto& pending : queue)
+    {
+        traceUnsent (pending, "the output was closed");
+        complete (std::move (pending.onFinished), false);
+    }
+
+    queue.clear();
+}
+
+void SysexWriter::write (std::vector<juce::uint8> message, Completion onFinished)
+{
+    jassert (message.size() >= 2 && message.front() == 0xF0 && message.back() == 0xF7);
+
+    if (message.empty())
+    {
+        complete (std::move (onFinished), true);
+        return;
+    }
+
+    const auto size = (int) message.size();
+
+    {
+        const juce::ScopedLock guard (lock);
+        const auto now = clock();
+
+        if (queue.empty() && size <= pacing.chunkSize && millisecondsUntilRoomFor (size, now) <= 0.0)
+        {
+            const auto sent = output.sendSysex (message.data(), size);
+            account (size, now);
+
+            if (! sent)
+                traceUnsent (size, 0, "the port refused a chunk");
+
+            complete (std::move (onFinished), sent);
+            return;
+        }
+
+        queue.push_back ({ std::move (message), split (size, pacing.chunkSize), 0, std::move (onFinished) });
+    }
+
+    wakeUp.signal();
+}
+
+std::vector<SysexWriter::Chunk> SysexWriter::split (int messageSize, int chunkSize)
+{
+    jassert (chunkSize > 0);
+    std::vector<Chunk> chunks;
+
+    if (messageSize <= 0 || chunkSize <= 0)
+        return chunks;
+
+    const auto count = (juce::int64) (messageSize + chunkSize - 1) / chunkSize;
+
+    for (juce::int64 i = 0; i < count; ++i)
+    {
+        const auto begin = (int) (i * messageSize / count);
+        const auto end = (int) ((i + 1) * messageSize / count);
+        chunks.push_back ({ begin, end - begin });
+    }
+
+    return chunks;
+}
+
+//==============================================================================
+void SysexWriter::run()
+{
+    while (! threadShouldExit())
+    {
+        const auto wait = sendNextChunk();
+
+        if (wait != 0)
+            wakeUp.wait (wait);
+    }
+}
+
+int SysexWriter::sendNextChunk()
+{
+    const juce::ScopedLock guard (lock);
+
+    if (queue.empty())
+        return -1;
+
+    auto& pending = queue.front();
+    const auto chunk = pending.chunks[pending.nextChunk];
+    const auto now = clock();
+    const auto wait = millisecondsUntilRoomFor (chunk.size, now);
+
+    if (wait > 0.0)
+        return juce::jlimit (1, longestNapMilliseconds, (int) std::ceil (wait));
+
+    const auto sent = output.sendSysex (pending.bytes.data() + chunk.offset, chunk.size);
+    account (chunk.size, now);
+
+    if (! sent)
+    {
+        // The rest of this message is useless now; what follows starts afresh with its own F0.
+        traceUnsent (pending, "the port refused a chunk");
+        complete (std::move (pending.onFinished), false);
+        queue.pop_front();
+    }
+    else if (++pending.nextChunk == pending.chunks.size())
+    {
+        complete (std::move (pending.onFinished), true);
+        queue.pop_front();
+    }
+
+    return 0;
+}
+
+//==============================================================================
+// The system's buffers are a bucket that leaks `bytesPerSecond`: a chunk may go
+// when, with it, no more than `burstSize` bytes are in the bucket. An empty
+// bucket takes any chunk.
+double SysexWriter::millisecondsUntilRoomFor (int numBytes, double now) const
+{
+    if (pacing.bytesPerSecond <= 0.0)
+        return 0.0;
+
+    const auto backlog = backlogAt (now);
+    const auto excess = backlog + numBytes - pacing.burstSize;
+
+    if (backlog <= 0.0 || excess <= 0.0)
+        return 0.0;
+
+    return excess * 1000.0 / pacing.bytesPerSecond;
+}
+
+double SysexWriter::backlogAt (double now) const
+{
+    const auto drained = (now - backlogTime) * pacing.bytesPerSecond / 1000.0;
+    return juce::jmax (0.0, backlogBytes - drained);
+}
+
+void SysexWriter::account (int numBytes, double now)
+{
+    if (pacing.bytesPerSecond <= 0.0)
+        return;
+
+    backlogBytes = backlogAt (now) + numBytes;
+    backlogTime = now;
+}
+
+//==============================================================================
+void SysexWriter::complete (Completion onFinished, bool sentWhole)
+{
+    if (onFinished)
+        juce::MessageManager::callAsync ([onFinished = std::move (onFinished), sentWhole] { onFinished (sentWhole); });
+}
+
+void SysexWriter::traceUnsent (const Pending& pending, const char* reason)
+{
+    const auto sentBytes = pending.nextChunk < pending.chunks.size() ? pending.chunks[pending.nextChunk].offset
+                                                                     : (int) pending.bytes.size();
+
+    traceUnsent ((int) pending.bytes.size(), sentBytes, reason);
+}
+
+void SysexWriter::traceUnsent (int totalBytes, int sentBytes, const char* reason)
+{
+    juce::Logger::outputDebugString ("SysEx of " + juce::String (totalBytes) + " bytes not sent whole ("
+                                     + juce::String (sentBytes) + " sent): " + juce::String (reason));
+}

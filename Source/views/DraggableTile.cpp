@@ -1,0 +1,39 @@
+#include "views/DraggableTile.h"
+
+DraggableTile::DraggableTile (int newSlot) : slot (newSlot) {}
+
+DraggableTile::~DraggableTile() = default;
+
+void DraggableTile::setDragTarget (bool shouldBeDragTarget)
+{
+    withDragTarget = shouldBeDragTarget;
+    repaint();
+}
+
+void DraggableTile::setSlot (int newSlot) { slot = newSlot; }
+
+void DraggableTile::mouseEnter (const juce::MouseEvent&)
+{
+    withMouseOver = true;
+    repaint();
+}
+
+void DraggableTile::mouseExit (const juce::MouseEvent&)
+{
+    withMouseOver = false;
+    repaint();
+}
+
+void DraggableTile::mouseDown (const juce::MouseEvent& event)
+{
+    myDragger.startDraggingComponent (this, event);
+    toFront (true);
+}
+
+void DraggableTile::mouseDrag (const juce::MouseEvent& event)
+{
+    myDragger.dragComponent (this, event, nullptr);
+
+    if (onDrag)
+        onDrag (slot, getX() + getWidth() / 2, getY() + getHeight() / 2);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <sys/types.h>
+
+// The built application started as a separate process with its home folder at
+// `home` (so its saved state lives there) and its standard error in `output`.
+// The framework's single-instance lock is a machine-wide file in /var/tmp; the
+// process gets a /var/tmp of its own below `home` (in a private mount
+// namespace), so an application started elsewhere on the machine does not count,
+// while two processes started on the same `home` do see each other.
+class RunningApplication
+{
+public:
+    RunningApplication (const juce::File& home, const juce::File& output);
+    ~RunningApplication();
+
+    // Waits for the process to end: its exit status (128 + signal when killed),
+    // or nothing when it still runs after `timeoutMilliseconds`.
+    std::optional<int> waitForExit (int timeoutMilliseconds);
+
+    // Asks it to quit as a keyboard interrupt does.
+    void interrupt();
+
+private:
+    pid_t pid = -1;
+    bool exited = false;
+
+    JUCE_DECLARE_NON_COPYABLE (RunningApplication)
+};
