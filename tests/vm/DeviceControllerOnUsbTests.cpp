@@ -120,6 +120,27 @@ public:
     }
 };
 
+// The user's Cancel, pressed on the job's window when it is still up after
+// `milliseconds`: a job that waits for good cannot hold the run.
+class CancelLater : private juce::Timer
+{
+public:
+    CancelLater (juce::Thread& j, int milliseconds) : job (j) { startTimer (milliseconds); }
+    ~CancelLater() override { stopTimer(); }
+
+    bool pressed = false;
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        pressed = true;
+        job.signalThreadShouldExit();
+    }
+
+    juce::Thread& job;
+};
+
 juce::MemoryBlock bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), (size_t) m.getRawDataSize() }; }
 
 juce::MemoryBlock bytesOf (const Bytes& bytes) { return { bytes.data(), bytes.size() }; }
@@ -254,7 +275,59 @@ private:
 };
 
 //==============================================================================
-const juce::String uploadedPresetName = juce::String::fromUTF8 ("Cordes \xc3\xa9lectriques \xe5\xbc\xa6");
+// A preset file of well over 100 kB whose names hold characters of two, three
+// and four UTF-8 bytes, written as the file holds them and as they must reach
+// the controller: every character outside ASCII as its JSON escape.
+struct PresetText
+{
+    std::string file, escaped;
+
+    void add (const char* utf8, const char* asEscaped)
+    {
+        file += utf8;
+        escaped += asEscaped;
+    }
+
+    void add (const juce::String& ascii) { add (ascii.toRawUTF8(), ascii.toRawUTF8()); }
+};
+
+const juce::String presetNameOutsideAscii = juce::String::fromUTF8 ("Cordes \xc3\xa9lectriques \xe5\xbc\xa6");
+
+PresetText makeLargePreset()
+{
+    PresetText text;
+    text.add ("{\"name\":\"");
+    text.add ("Cordes \xc3\xa9lectriques \xe5\xbc\xa6", "Cordes \\u00e9lectriques \\u5f26");
+    text.add ("\",\"pages\":[{\"id\":1,\"name\":\"Main\"}],\"controls\":[");
+
+    for (int id = 1; id <= 900; ++id)
+    {
+        text.add (juce::String (id > 1 ? "," : "") + "{\"id\":" + juce::String (id) + ",\"pageId\":1,\"name\":\"");
+
+        switch (id % 4)
+        {
+            case 0:
+                text.add ("\xc3\x91"
+                          "and\xc3\xba",
+                          "\\u00d1and\\u00fa");
+                break;
+            case 1:
+                text.add ("\xe2\x82\xac"
+                          "uro",
+                          "\\u20acuro");
+                break;
+            case 2: text.add ("\xf0\x9f\x8e\xbb Violin", "\\ud83c\\udfbb Violin"); break;
+            default: text.add ("Cutoff " + juce::String (id)); break;
+        }
+
+        text.add ("\",\"color\":\"F45C51\",\"type\":\"fader\",\"bounds\":[0,0,146,80],"
+                  "\"values\":[{\"message\":{\"parameterNumber\":"
+                  + juce::String (id % 128) + "}}]}");
+    }
+
+    text.add ("],\"groups\":[]}");
+    return text;
+}
 
 // An image of `records` full records of pseudo-random bytes.
 juce::MemoryBlock makeFirmwareImage (int records)
@@ -274,6 +347,18 @@ juce::MemoryBlock recordOf (const juce::MemoryBlock& image, int record)
              (size_t) FirmwareUpdater::recordSize };
 }
 
+// Where two byte strings part, for a failure message about 100 kB.
+juce::String describeDifference (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual)
+{
+    size_t same = 0;
+
+    while (same < expected.getSize() && same < actual.getSize() && expected[same] == actual[same])
+        ++same;
+
+    return juce::String ((juce::int64) actual.getSize()) + " bytes arrived of "
+        + juce::String ((juce::int64) expected.getSize()) + ", the same up to byte "
+        + juce::String ((juce::int64) same);
+}
 } // namespace
 
 //==============================================================================
@@ -396,7 +481,7 @@ TEST_F (ControllerOnUsb, FindsTheControllerByPortNameOpensItsSixPortsAndStoresIt
     EXPECT_EQ (device.getFirmwareVersion(), juce::String ("2.0.1"));
     EXPECT_EQ (device.getHardwareRevision(), juce::String ("C"));
     EXPECT_EQ (device.getRamAvailable(), 63);
-    EXPECT_EQ (device.getCurrentPresetName(), uploadedPresetName);
+    EXPECT_EQ (device.getCurrentPresetName(), presetNameOutsideAscii);
     ASSERT_EQ (recorder.presets.size(), 1);
 
     // The three requests of a new connection, in order, each byte for byte.
@@ -513,6 +598,41 @@ TEST_F (ControllerOnUsb, MonitorTrafficReachesTheDelegateInOrder)
     EXPECT_EQ (recorder.monitorMessages.size(), sent.size());
 }
 
+TEST_F (ControllerOnUsb, APresetUploadOfOver100kBArrivesWholeAndTheAckClosesTheWindow)
+{
+    startDeviceController();
+    ASSERT_TRUE (becomesConnected());
+
+    const auto text = makeLargePreset();
+    ASSERT_GE (text.file.size(), (size_t) 100000);
+    const auto file = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (file.replaceWithData (text.file.data(), text.file.size()));
+    controller->resetProtocol();
+
+    StderrCapture capture;
+    PresetLoader job (file);
+    CancelLater cancel (job, 30000);
+    runPresetUpload (job);
+    file.deleteFile();
+
+    EXPECT_FALSE (cancel.pressed) << "no answer came: the window waited for Cancel";
+    EXPECT_TRUE (capture.lines().contains ("Preset sent"));
+
+    juce::MemoryOutputStream expected;
+    expected.write ("\xF0\x00\x21\x45\x01\x01", 6);
+    expected.write (text.escaped.data(), text.escaped.size());
+    expected.writeByte ((char) 0xF7);
+
+    const auto frames = controller->withProtocol ([] (ControllerProtocol& p) { return p.getReceivedFrames(); });
+    const auto upload = std::find_if (frames.begin(),
+                                      frames.end(),
+                                      [] (const Bytes& f) { return f.size() > 6 && f[4] == 0x01 && f[5] == 0x01; });
+    ASSERT_NE (upload, frames.end()) << "no whole upload arrived: " << controller->getControlBytesReceived()
+                                     << " bytes of " << expected.getDataSize() << " reached the control pair";
+    EXPECT_TRUE (bytesOf (*upload) == expected.getMemoryBlock())
+        << describeDifference (expected.getMemoryBlock(), bytesOf (*upload));
+}
+
 TEST_F (ControllerOnUsb, TheFirmwareUpdateFlashesTheImageAndTheControllerComesBack)
 {
     startDeviceController();
@@ -556,6 +676,32 @@ TEST_F (ControllerOnUsb, TheFirmwareUpdateFlashesTheImageAndTheControllerComesBa
     statuses.erase (std::remove (statuses.begin(), statuses.end(), Status::Disconnected), statuses.end());
     EXPECT_EQ (statuses, (std::vector<Status>{ Status::UpdateMode, Status::Connecting, Status::NormalMode }))
         << log.toString();
+}
+
+TEST_F (ControllerOnUsb, UnpluggedDuringAPresetUploadTheJobEndsAndTheStatusSaysSo)
+{
+    startDeviceController();
+    ASSERT_TRUE (becomesConnected());
+
+    const auto text = makeLargePreset();
+    const auto file = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (file.replaceWithData (text.file.data(), text.file.size()));
+
+    // The controller goes off the bus a moment after the upload has begun.
+    juce::Timer::callAfterDelay (800, [] { controller->getGadget().switchToLater (Mode::unplugged); });
+
+    StderrCapture capture;
+    PresetLoader job (file);
+    CancelLater cancel (job, 20000);
+    runPresetUpload (job);
+    file.deleteFile();
+
+    EXPECT_FALSE (cancel.pressed) << "the window waited for Cancel";
+    EXPECT_FALSE (capture.lines().contains ("Preset sent"));
+    EXPECT_TRUE (capture.lines().contains ("Failed to send preset"));
+    EXPECT_TRUE (MessageLoop::runUntil ([this] { return device.getConnectionStatus() == Status::Disconnected; }, 5000))
+        << "status " << describe (device.getConnectionStatus());
+    EXPECT_FALSE (deviceController->getActiveConnectionConfiguration().has_value());
 }
 
 TEST_F (ControllerOnUsb, UnpluggedDuringAFlashTheJobEndsAndTheStatusSaysSo)
