@@ -35,6 +35,16 @@ mount -t configfs configfs /sys/kernel/config
 
 [ -f "$vmrun/environment" ] && . "$vmrun/environment"
 
+# The transfer jobs show their progress windows: a virtual display for them.
+if command -v Xvfb >/dev/null; then
+    Xvfb :7 -nolisten tcp -screen 0 1024x768x24 >/results/xvfb.log 2>&1 &
+    for _ in $(seq 100); do
+        [ -e /tmp/.X11-unix/X7 ] && break
+        sleep 0.1
+    done
+    [ -e /tmp/.X11-unix/X7 ] && export DISPLAY=:7 || echo "guest: no virtual display (see xvfb.log)"
+fi
+
 verdict=0
 while read -r program; do
     [ -n "$program" ] || continue

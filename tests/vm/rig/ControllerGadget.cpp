@@ -69,6 +69,11 @@ bool ControllerGadget::setUp()
             if (onMidiMessage != nullptr)
                 onMidiMessage (i, message);
         };
+        ports[i]->onBytes = [this, i] (const juce::uint8* data, size_t size)
+        {
+            if (onMidiBytes != nullptr)
+                onMidiBytes (i, data, size);
+        };
     }
 
     switcher = std::thread ([this] { runSwitches(); });

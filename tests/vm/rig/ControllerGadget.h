@@ -40,6 +40,9 @@ public:
     // before setUp().
     std::function<void (int port, const juce::MidiMessage&)> onMidiMessage;
 
+    // The same, as the bytes came, before they are cut into messages.
+    std::function<void (int port, const juce::uint8* data, size_t size)> onMidiBytes;
+
     // When set, the reboot report takes the bootloader off the bus and brings the
     // MIDI device back, after `rebootMilliseconds`, as the real controller does.
     bool returnToMidiOnReboot = true;

@@ -211,6 +211,9 @@ void FunctionFsBootloader::handleSetup (const void* request)
 
     if (type == (USB_DIR_OUT | USB_TYPE_CLASS | USB_RECIP_INTERFACE) && setup.bRequest == hidSetReport)
     {
+        if (const auto pause = storeMilliseconds.load(); pause > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (pause));
+
         juce::MemoryBlock report ((size_t) length);
         const auto received = ::read (ep0, report.getData(), report.getSize());
 

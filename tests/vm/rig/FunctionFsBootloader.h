@@ -33,6 +33,10 @@ public:
     // has been read (and stored). Set it before start().
     std::function<void()> onRebootReport;
 
+    // How long the bootloader takes to store one report, as a controller's
+    // flash memory does; the host's transfer lasts that much longer.
+    std::atomic<int> storeMilliseconds{ 0 };
+
     // Every SET_REPORT data stage received so far, the reboot report included.
     std::vector<juce::MemoryBlock> getReports() const;
     void clearReports();

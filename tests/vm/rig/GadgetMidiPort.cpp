@@ -172,7 +172,12 @@ void GadgetMidiPort::read()
         const auto received = snd_rawmidi_read (input, buffer, sizeof (buffer));
 
         if (received > 0)
+        {
+            if (onBytes != nullptr)
+                onBytes (buffer, (size_t) received);
+
             parser.push (buffer, (size_t) received);
+        }
         else if (received != -EAGAIN)
             break;
     }

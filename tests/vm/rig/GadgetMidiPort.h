@@ -25,6 +25,11 @@ public:
     // it before the first open().
     std::function<void (const juce::MidiMessage&)> onMessage;
 
+    // Called on the reader thread with the bytes as they were read, before
+    // they are cut into messages (a controller's firmware sees them so). Set
+    // it before the first open().
+    std::function<void (const juce::uint8* data, size_t size)> onBytes;
+
     // open() and close() come from one thread; send() from any, the reader's
     // own callback included.
     bool open();
