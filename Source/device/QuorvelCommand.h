@@ -44,7 +44,7 @@ struct QuorvelCommand
         Unknown = 0x7F
     };
 
-    static constexpr juce::uint8 sysexManufacturerId[] { 0x00, 0x21, 0x45 };
+    static constexpr juce::uint8 sysexManufacturerId[]{ 0x00, 0x21, 0x45 };
 
     Type type = Type::Unknown;
     Object object = Object::Unknown;
@@ -73,13 +73,13 @@ struct QuorvelCommand
     {
         const auto value = static_cast<int> (object);
         return (value >= 0 && value <= 6) || value == 0x7E || value == 0x7F ? static_cast<juce::uint8> (value)
-                                                                            : juce::uint8 { 0x3F };
+                                                                            : juce::uint8{ 0x3F };
     }
 
     static juce::uint8 translateEventToUint8 (Event event)
     {
         const auto value = static_cast<int> (event);
-        return value >= 0 && value <= 4 ? static_cast<juce::uint8> (value) : juce::uint8 { 0x7F };
+        return value >= 0 && value <= 4 ? static_cast<juce::uint8> (value) : juce::uint8{ 0x7F };
     }
 
     //==========================================================================
@@ -98,12 +98,8 @@ struct QuorvelCommand
         return bytes;
     }
 
-    static juce::Array<juce::uint8> composeMessage (Type type,
-                                                    Object object,
-                                                    juce::uint8 byte1,
-                                                    juce::uint8 byte2,
-                                                    juce::uint8 byte3,
-                                                    juce::uint8 byte4)
+    static juce::Array<juce::uint8> composeMessage (
+        Type type, Object object, juce::uint8 byte1, juce::uint8 byte2, juce::uint8 byte3, juce::uint8 byte4)
     {
         auto bytes = composeMessage (type, object);
         bytes.addArray ({ byte1, byte2, byte3, byte4 });
@@ -140,7 +136,7 @@ struct QuorvelCommand
     struct Recognised
     {
         Kind kind = Kind::Unknown;
-        juce::String text; // the UTF-8 text from data byte 5 on, where the kind carries one
+        juce::String text;  // the UTF-8 text from data byte 5 on, where the kind carries one
         int bankNumber = 0; // data byte 5 of a bank-switch event, 0 to 255
     };
 

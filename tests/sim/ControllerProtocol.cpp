@@ -126,7 +126,7 @@ bool findStringValue (const std::string& json, const std::string& key, std::stri
             {
                 std::uint32_t code = 0;
 
-                if (!readHex4 (json, i + 1, code))
+                if (! readHex4 (json, i + 1, code))
                     return false;
 
                 i += 4;
@@ -195,7 +195,7 @@ void ControllerProtocol::handleFrame (const Bytes& frame)
     // Data bytes: between F0 and F7.
     const Bytes data (frame.begin() + 1, frame.end() - 1);
 
-    if (data.size() < 5 || !std::equal (std::begin (manufacturer), std::end (manufacturer), data.begin()))
+    if (data.size() < 5 || ! std::equal (std::begin (manufacturer), std::end (manufacturer), data.begin()))
         return;
 
     const auto command = data[3];
