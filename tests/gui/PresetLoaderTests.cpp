@@ -209,15 +209,56 @@ TEST_F (PresetUpload, WithoutASendStepTheJobEndsAtOnceAndSendsNothing)
     EXPECT_TRUE (applicationTraces (capture).isEmpty());
 }
 
-TEST (PresetUploadThroughTheDeviceController, ControllersAnswerClosesTheWindowWithItsTrace)
+namespace
 {
+// The device controller on the in-memory ports, with the simulated controller
+// ready to be plugged in.
+class PresetUploadThroughTheDeviceController : public ::testing::Test
+{
+protected:
+    void TearDown() override { controller.close(); }
+
+    void connect()
+    {
+        sim.plug();
+        controller.timerCallback();
+    }
+
+    // The application's side of an upload, as it wires the job: the worker only
+    // posts the send. Returns what was written to standard error meanwhile.
+    juce::String uploadBehindTheWindow (const juce::File& file)
+    {
+        PresetLoader job (file);
+        controller.addActionListener (&job);
+        job.sendPreset = [this] (juce::File toSend)
+        { juce::MessageManager::callAsync ([this, toSend] { controller.sendPreset (toSend); }); };
+
+        // A job that waits for an answer that cannot come fails the test, not hangs it.
+        struct Watchdog : juce::Timer
+        {
+            explicit Watchdog (PresetLoader& jobToStop) : stopped (jobToStop) { startTimer (20000); }
+            void timerCallback() override { stopped.signalThreadShouldExit(); }
+            PresetLoader& stopped;
+        } watchdog (job);
+
+        StderrCapture capture;
+        EXPECT_TRUE (job.runThread (juce::Thread::Priority::normal));
+        job.sendPreset = nullptr;
+        controller.removeActionListener (&job);
+        return capture.text();
+    }
+
     InMemoryMidiPorts ports;
-    const MidiPortAccess::ScopedUse use (ports);
-    SimulatedController sim (ports);
-    Device device (juce::ValueTree (ID::DEVICE));
-    DeviceController controller (device, DeviceController::Supervision::byCaller);
-    sim.plug();
-    controller.timerCallback();
+    const MidiPortAccess::ScopedUse use{ ports };
+    SimulatedController sim{ ports };
+    Device device{ juce::ValueTree (ID::DEVICE) };
+    DeviceController controller{ device, DeviceController::Supervision::byCaller };
+};
+} // namespace
+
+TEST_F (PresetUploadThroughTheDeviceController, ControllersAnswerClosesTheWindowWithItsTrace)
+{
+    connect();
 
     const auto file = juce::File::createTempFile (".qpr");
     ASSERT_TRUE (file.replaceWithText (R"({"name": "Uploaded"})"));
@@ -235,62 +276,19 @@ TEST (PresetUploadThroughTheDeviceController, ControllersAnswerClosesTheWindowWi
         sim.protocol().setUploadAnswer (c.answer);
         sim.protocol().clearReceivedFrames();
 
-        PresetLoader job (file);
-        controller.addActionListener (&job);
-
-        // As the application wires it: the worker only posts the send.
-        job.sendPreset = [&controller] (juce::File toSend)
-        { juce::MessageManager::callAsync ([&controller, toSend] { controller.sendPreset (toSend); }); };
-
-        StderrCapture capture;
-        EXPECT_TRUE (job.runThread (juce::Thread::Priority::normal));
-        job.sendPreset = nullptr;
-        controller.removeActionListener (&job);
+        const auto written = uploadBehindTheWindow (file);
 
         EXPECT_EQ (sim.protocol().countRequests (0x01, 0x01), 1);
-        EXPECT_TRUE (applicationTraces (capture).contains (c.trace));
-        EXPECT_FALSE (capture.text().contains ("Assertion failure"));
+        EXPECT_TRUE (applicationTraces (written).contains (c.trace));
+        EXPECT_FALSE (written.contains ("Assertion failure"));
     }
 
-    controller.close();
     file.deleteFile();
 }
 
-namespace
+TEST_F (PresetUploadThroughTheDeviceController, ALongPresetWithNamesOutsideAsciiArrivesWholeAsItsEscapedText)
 {
-// The application's side of an upload, as it wires the job: returns the traces.
-juce::StringArray uploadBehindTheWindow (DeviceController& controller, const juce::File& file)
-{
-    PresetLoader job (file);
-    controller.addActionListener (&job);
-    job.sendPreset = [&controller] (juce::File toSend)
-    { juce::MessageManager::callAsync ([&controller, toSend] { controller.sendPreset (toSend); }); };
-
-    // A job that waits for an answer that cannot come fails the test, not hangs it.
-    struct Watchdog : juce::Timer
-    {
-        explicit Watchdog (PresetLoader& jobToStop) : stopped (jobToStop) { startTimer (20000); }
-        void timerCallback() override { stopped.signalThreadShouldExit(); }
-        PresetLoader& stopped;
-    } watchdog (job);
-
-    StderrCapture capture;
-    EXPECT_TRUE (job.runThread (juce::Thread::Priority::normal));
-    job.sendPreset = nullptr;
-    controller.removeActionListener (&job);
-    return applicationTraces (capture);
-}
-} // namespace
-
-TEST (PresetUploadThroughTheDeviceController, ALongPresetWithNamesOutsideAsciiArrivesWholeAsItsEscapedText)
-{
-    InMemoryMidiPorts ports;
-    const MidiPortAccess::ScopedUse use (ports);
-    SimulatedController sim (ports);
-    Device device (juce::ValueTree (ID::DEVICE));
-    DeviceController controller (device, DeviceController::Supervision::byCaller);
-    sim.plug();
-    controller.timerCallback();
+    connect();
 
     std::string json = "{\"name\":\"Caf\xc3\xa9 \xe2\x99\xab\",\"controls\":[";
     for (int i = 0; i < 400; ++i)
@@ -305,7 +303,7 @@ TEST (PresetUploadThroughTheDeviceController, ALongPresetWithNamesOutsideAsciiAr
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return sim.protocol().countRequests (0x02, 0x01) == 1; }));
     sim.protocol().clearReceivedFrames();
 
-    EXPECT_TRUE (uploadBehindTheWindow (controller, file).contains ("Preset sent"));
+    EXPECT_TRUE (applicationTraces (uploadBehindTheWindow (file)).contains ("Preset sent"));
 
     const auto escaped = JsonAsciiEscaper::escape (text).toStdString();
     ControllerProtocol::Bytes upload{ 0xF0, 0x00, 0x21, 0x45, 0x01, 0x01 };
@@ -320,17 +318,12 @@ TEST (PresetUploadThroughTheDeviceController, ALongPresetWithNamesOutsideAsciiAr
     file.deleteFile();
 }
 
-TEST (PresetUploadThroughTheDeviceController, WithTheControlOutputClosedTheWindowClosesAtOnceAsAFailure)
+TEST_F (PresetUploadThroughTheDeviceController, WithTheControlOutputClosedTheWindowClosesAtOnceAsAFailure)
 {
-    InMemoryMidiPorts ports;
-    const MidiPortAccess::ScopedUse use (ports);
-    Device device (juce::ValueTree (ID::DEVICE));
-    DeviceController controller (device, DeviceController::Supervision::byCaller);
-
     const auto file = juce::File::createTempFile (".qpr");
     ASSERT_TRUE (file.replaceWithText (R"({"name": "Nowhere"})"));
 
-    const auto traces = uploadBehindTheWindow (controller, file);
+    const auto traces = applicationTraces (uploadBehindTheWindow (file));
     EXPECT_TRUE (traces.contains ("Failed to send preset")) << traces.joinIntoString ("\n");
     EXPECT_FALSE (traces.contains ("Preset sent"));
 

@@ -8,3 +8,4 @@
 // manager, which the message thread may write in the middle of another
 // thread's line.
 juce::StringArray applicationTraces (StderrCapture& capture);
+juce::StringArray applicationTraces (const juce::String& captured);
