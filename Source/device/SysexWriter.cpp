@@ -107,32 +107,45 @@ void SysexWriter::run()
 
 int SysexWriter::sendNextChunk()
 {
+    Pending* pending = nullptr;
+    Chunk chunk{};
+
+    {
+        const juce::ScopedLock guard (lock);
+
+        if (queue.empty())
+            return -1;
+
+        pending = &queue.front();
+        chunk = pending->chunks[pending->nextChunk];
+        const auto now = clock();
+        const auto wait = millisecondsUntilRoomFor (chunk.size, now);
+
+        if (wait > 0.0)
+            return juce::jlimit (1, longestNapMilliseconds, (int) std::ceil (wait));
+
+        account (chunk.size, now);
+    }
+
+    // Sent without the lock: the port may block while the system's buffers are
+    // full, and a request from the message thread must not wait for that. Only
+    // this thread takes messages off the queue, and a message added meanwhile
+    // goes behind this one, so `pending` stays valid and nothing is sent in
+    // between.
+    const auto sent = output.sendSysex (pending->bytes.data() + chunk.offset, chunk.size);
+
     const juce::ScopedLock guard (lock);
-
-    if (queue.empty())
-        return -1;
-
-    auto& pending = queue.front();
-    const auto chunk = pending.chunks[pending.nextChunk];
-    const auto now = clock();
-    const auto wait = millisecondsUntilRoomFor (chunk.size, now);
-
-    if (wait > 0.0)
-        return juce::jlimit (1, longestNapMilliseconds, (int) std::ceil (wait));
-
-    const auto sent = output.sendSysex (pending.bytes.data() + chunk.offset, chunk.size);
-    account (chunk.size, now);
 
     if (! sent)
     {
         // The rest of this message is useless now; what follows starts afresh with its own F0.
-        traceUnsent (pending, "the port refused a chunk");
-        complete (std::move (pending.onFinished), false);
+        traceUnsent (*pending, "the port refused a chunk");
+        complete (std::move (pending->onFinished), false);
         queue.pop_front();
     }
-    else if (++pending.nextChunk == pending.chunks.size())
+    else if (++pending->nextChunk == pending->chunks.size())
     {
-        complete (std::move (pending.onFinished), true);
+        complete (std::move (pending->onFinished), true);
         queue.pop_front();
     }
 

@@ -100,7 +100,7 @@ private:
     const Pacing pacing;
     const Clock clock;
 
-    juce::CriticalSection lock; // the queue and the backlog; held while a chunk is sent
+    juce::CriticalSection lock; // the queue and the backlog
     juce::WaitableEvent wakeUp;
     std::deque<Pending> queue;
     double backlogBytes = 0.0; // estimated bytes still in the system's buffers ...
