@@ -147,6 +147,10 @@ juce::MemoryBlock bytesOf (const Bytes& bytes) { return { bytes.data(), bytes.si
 
 bool containsBytes (const juce::MemoryBlock& stream, const juce::MidiMessage& m)
 {
+    // Nothing has arrived yet: an empty block has no data to search.
+    if (stream.isEmpty())
+        return false;
+
     return ::memmem (stream.getData(), stream.getSize(), m.getRawData(), (size_t) m.getRawDataSize()) != nullptr;
 }
 
