@@ -72,6 +72,16 @@ bool GadgetMidiPort::send (const void* data, size_t size, int timeoutMillisecond
     if (output == nullptr)
         return false;
 
+    // A full-speed USB MIDI port carries one 64-byte packet a millisecond:
+    // sixteen events of up to three MIDI bytes, so 48 bytes a millisecond.
+    constexpr double bytesPerMillisecond = 48.0;
+    const auto startTime = juce::Time::getMillisecondCounterHiRes();
+
+    if (nextSendTime > startTime)
+        std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (nextSendTime - startTime));
+
+    nextSendTime = juce::jmax (nextSendTime, startTime) + (double) size / bytesPerMillisecond;
+
     // The gadget's MIDI function can miss the wake-up of a write that lands just
     // as its transmit finds the buffer empty (its trigger and its transmit race
     // on more than one CPU); the bytes then wait in the buffer for the next

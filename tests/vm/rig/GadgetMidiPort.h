@@ -35,7 +35,9 @@ public:
     bool open();
     void close();
 
-    // Writes the bytes in full and returns once the host has taken them all;
+    // Writes the bytes in full and returns once the host has taken them all, no
+    // faster than a full-speed USB MIDI port carries them (the controller is a
+    // full-speed device; the emulated bus would take them at many times that);
     // false when the port is closed or gone, or when the host has not taken
     // them within `timeoutMilliseconds`.
     bool send (const void* data, size_t size, int timeoutMilliseconds = 5000);
@@ -55,6 +57,7 @@ private:
     _snd_rawmidi* output = nullptr;
     size_t bufferSize = 0;
     std::mutex outputLock;
+    double nextSendTime = 0.0; // milliseconds; under outputLock
     int stopEvent = -1;
     std::thread reader;
     MidiStreamParser parser;
