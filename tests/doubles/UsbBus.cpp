@@ -42,12 +42,28 @@ struct Bus
     UsbBus::Reply defaultReply;
     std::vector<UsbBus::ControlTransfer> transfers;
     std::vector<std::string> calls;
+    int rescans = 0;
+    std::map<int, std::vector<int>> pluggedAtRescan; // rescan number -> devices it brings
 };
 
 Bus& bus()
 {
     static Bus instance;
     return instance;
+}
+
+int addDevice (Bus& b, const UsbBus::DeviceSpec& spec, bool plugged)
+{
+    const auto id = b.nextId++;
+    auto& device = b.devices[id];
+    device.spec = spec;
+    device.plugged = plugged;
+    device.state.kernelDriver = spec.kernelDriver;
+
+    if (device.spec.filename.empty())
+        device.spec.filename = juce::String::formatted ("%03d", id).toStdString();
+
+    return id;
 }
 
 bool isBootloader (const UsbBus::DeviceSpec& spec)
@@ -187,6 +203,8 @@ void UsbBus::reset()
     b.defaultReply = Reply::accept();
     b.transfers.clear();
     b.calls.clear();
+    b.rescans = 0;
+    b.pluggedAtRescan.clear();
 
     for (auto& handle : b.handles)
         handle->deviceId = 0;
@@ -196,15 +214,16 @@ int UsbBus::plug (const DeviceSpec& spec)
 {
     auto& b = bus();
     std::lock_guard<std::mutex> guard (b.lock);
+    return addDevice (b, spec, true);
+}
 
-    const auto id = b.nextId++;
-    auto& device = b.devices[id];
-    device.spec = spec;
-    device.state.kernelDriver = spec.kernelDriver;
+int UsbBus::plugAtRescan (int rescan, const DeviceSpec& spec)
+{
+    auto& b = bus();
+    std::lock_guard<std::mutex> guard (b.lock);
 
-    if (device.spec.filename.empty())
-        device.spec.filename = juce::String::formatted ("%03d", id).toStdString();
-
+    const auto id = addDevice (b, spec, false);
+    b.pluggedAtRescan[rescan].push_back (id);
     return id;
 }
 
@@ -288,6 +307,11 @@ int usb_find_devices (void)
     auto& b = bus();
     std::lock_guard<std::mutex> guard (b.lock);
     b.calls.push_back ("usb_find_devices");
+
+    if (auto due = b.pluggedAtRescan.find (++b.rescans); due != b.pluggedAtRescan.end())
+        for (auto id : due->second)
+            b.devices[id].plugged = true;
+
     return rescan (b);
 }
 

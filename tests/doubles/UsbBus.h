@@ -87,6 +87,9 @@ public:
     static int plug (const DeviceSpec& spec);
     static int plug (juce::uint16 vendorId, juce::uint16 productId, std::string bus = "001");
     static int plugBootloader();
+    // Plugs the device in as the `rescan`-th call of usb_find_devices since reset()
+    // begins, so that this very rescan finds it; returns its id.
+    static int plugAtRescan (int rescan, const DeviceSpec& spec);
     // It leaves at the next rescan.
     static void unplug (int deviceId);
 

@@ -7,8 +7,8 @@
 // the saved-state file) and keep running.
 TEST (ApplicationWithoutSequencer, StartsAndRunsOnTheSystemPorts)
 {
-    const auto home =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quorvel-home", {}, false);
+    const juce::TemporaryFile homeName{ "quorvel-home" };
+    const auto home = homeName.getFile();
     ASSERT_TRUE (home.createDirectory());
     const auto savedState = home.getChildFile (".config/quorvelone/QuorvelOneConsole.savedstate");
 

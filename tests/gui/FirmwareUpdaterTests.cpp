@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 namespace
 {
@@ -78,8 +77,6 @@ protected:
         ASSERT_TRUE (folder.createDirectory());
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
-
     juce::File writeImage (const Bytes& bytes)
     {
         auto file = folder.getChildFile ("firmware.img");
@@ -109,8 +106,11 @@ protected:
         job.runThread (juce::Thread::Priority::normal);
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("FirmwareUpdate", "", false);
+    // ctest runs the tests of this file in parallel processes: each one needs
+    // a folder of its own, or one test's clean-up deletes another's image.
+    // The folder goes with the fixture.
+    juce::TemporaryFile folderName{ "FirmwareUpdate" };
+    juce::File folder = folderName.getFile();
     std::atomic<int> questionsAsked{ 0 };
     int failuresReported = 0;
 };
@@ -167,18 +167,14 @@ TEST_F (FirmwareUpdate, ShortRecordIsFilledWithZeros)
 
 TEST_F (FirmwareUpdate, BootloaderShowingUpAtTheFourthLookIsFoundWithoutAsking)
 {
-    // Each look enumerates the bus once; plug in after the third.
-    std::thread plugger (
-        []
-        {
-            while (countCalls ("usb_find_devices") < 3)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            UsbBus::plugBootloader();
-        });
+    // Each look enumerates the bus once.
+    UsbBus::DeviceSpec bootloader;
+    bootloader.vendorId = UsbBus::bootloaderVendorId;
+    bootloader.productId = UsbBus::bootloaderProductId;
+    UsbBus::plugAtRescan (4, bootloader);
 
     StderrCapture capture;
     runJob (writeImage (imageBytes (100)));
-    plugger.join();
 
     const juce::String waiting ("waiting for bootloader to become available...");
     EXPECT_EQ (applicationTraces (capture), juce::StringArray (waiting, waiting, waiting, "Bootloader found"));
