@@ -3,6 +3,25 @@
 
 #include <dlfcn.h>
 
+// The sanitizers' settings for every test program, however it is started (an
+// option set in the environment still wins). The suppressions name what the
+// system libraries keep for the life of the process, and the one unguarded read
+// the framework's progress window makes by design: its bar reads the progress
+// value the job's worker sets.
+extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=0:strict_string_checks=1"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+extern "C" const char* __tsan_default_options() { return "halt_on_error=1"; }
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n"
+           "leak:libX11\n"
+           "leak:libasound\n"
+           "leak:libfreetype\n";
+}
+
+extern "C" const char* __tsan_default_suppressions() { return "race:juce::ProgressBar::timerCallback\n"; }
+
 // Every test program runs with the framework initialised and this thread as its
 // message thread, as the application's own main thread is. It also counts as a
 // standalone application, as the real one does: the framework then installs its
