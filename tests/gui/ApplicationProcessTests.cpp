@@ -39,11 +39,30 @@ protected:
         return {};
     }
 
-    static bool windowIsShown (const juce::String& title)
+    // Whether a window of that title belongs to the process: other test programs
+    // show windows of the same title on the same display.
+    static bool windowIsShown (const juce::String& title, pid_t pid)
     {
         juce::ChildProcess xwininfo;
-        return xwininfo.start ("xwininfo -root -tree")
-            && xwininfo.readAllProcessOutput().contains ("\"" + title + "\"");
+        if (! xwininfo.start ("xwininfo -root -tree"))
+            return false;
+
+        juce::StringArray lines;
+        lines.addLines (xwininfo.readAllProcessOutput());
+
+        for (const auto& line : lines)
+        {
+            if (! line.contains ("\"" + title + "\""))
+                continue;
+
+            const auto window = line.trim().upToFirstOccurrenceOf (" ", false, false);
+            juce::ChildProcess xprop;
+            if (xprop.start (juce::StringArray ("xprop", "-id", window, "_NET_WM_PID"))
+                && xprop.readAllProcessOutput().trim().endsWith ("= " + juce::String (pid)))
+                return true;
+        }
+
+        return false;
     }
 
     juce::File home = juce::File::createTempFile ("apphome");
@@ -60,7 +79,7 @@ TEST_F (ApplicationProcess, StartsShowsItsWindowAndSavesItsStateWithinSeconds)
     EXPECT_EQ ((int) tree["schemaVersion"], 256);
     EXPECT_EQ ((int) tree["editorVersion"], 65536);
     EXPECT_TRUE (tree.getChildWithName ("VIEWSTATE")["window"].toString().isNotEmpty());
-    EXPECT_TRUE (waitFor ([] { return windowIsShown ("Quorvel One Console"); }));
+    EXPECT_TRUE (waitFor ([&] { return windowIsShown ("Quorvel One Console", app.getPid()); }));
 
     app.interrupt();
     EXPECT_EQ (app.waitForExit (20000), 0);

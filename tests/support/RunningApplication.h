@@ -24,6 +24,9 @@ public:
     // Asks it to quit as a keyboard interrupt does.
     void interrupt();
 
+    // The application's own process id (the launch replaces itself with it).
+    pid_t getPid() const { return pid; }
+
 private:
     pid_t pid = -1;
     bool exited = false;
