@@ -353,6 +353,9 @@ TEST_F (DeviceControllerTest, EveryRequestPutsItsBytesOnTheControlOutputAndTrace
 {
     const auto preset = juce::File::createTempFile (".qpr");
     ASSERT_TRUE (preset.replaceWithText (juce::String::fromUTF8 ("{\"name\":\"Caf\xc3\xa9\"}")));
+    // One holding an overlong NUL, where the framework's own count of its bytes stops.
+    const auto overlong = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (overlong.replaceWithData ("{\"n\":\"a\xc0\x80z\"}", 12));
 
     struct Case
     {
@@ -366,6 +369,9 @@ TEST_F (DeviceControllerTest, EveryRequestPutsItsBytesOnTheControlOutputAndTrace
         { "requested preset upload",
           [&] (auto& c) { c.sendPreset (preset); },
           "f0 00 21 45 01 01 7b 22 6e 61 6d 65 22 3a 22 43 61 66 5c 75 30 30 65 39 22 7d f7" },
+        { "requested preset upload",
+          [&] (auto& c) { c.sendPreset (overlong); },
+          "f0 00 21 45 01 01 7b 22 6e 22 3a 22 61 5c 75 66 66 66 64 5c 75 66 66 66 64 7a 22 7d f7" },
         { "requested preset upload",
           [&] (auto& c) { c.sendPreset (preset.getSiblingFile ("missing.qpr")); },
           "f0 00 21 45 01 01 f7" },
@@ -396,6 +402,7 @@ TEST_F (DeviceControllerTest, EveryRequestPutsItsBytesOnTheControlOutputAndTrace
     }
 
     preset.deleteFile();
+    overlong.deleteFile();
 }
 
 TEST_F (DeviceControllerTest, APresetUploadReachesTheControllerWholeAsAsciiWithEverythingElseEscaped)

@@ -2,6 +2,7 @@
 
 #include "device/QuorvelCommand.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -285,8 +286,9 @@ void Midi::sendJsonSysex (juce::Array<juce::uint8> header,
                           std::function<void (bool sentWhole)> onFinished)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto utf8 = jsonText.toRawUTF8();
-    header.addArray (reinterpret_cast<const juce::uint8*> (utf8), (int) jsonText.getNumBytesAsUTF8());
+    // The bytes as the text holds them, counted as such (see JsonAsciiEscaper::escape).
+    const auto* utf8 = jsonText.toRawUTF8();
+    header.addArray (reinterpret_cast<const juce::uint8*> (utf8), (int) std::strlen (utf8));
     sendOnControlOutput (std::move (header), std::move (onFinished));
 }
 
