@@ -73,6 +73,38 @@ struct RecordingListener : juce::ActionListener
     juce::StringArray messages;
 };
 
+// The ports in use, counting how often each direction is listed.
+struct ListingCounter : MidiPortAccess
+{
+    explicit ListingCounter (MidiPortAccess& portsToList) : ports (portsToList) {}
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override
+    {
+        ++inputListings;
+        return ports.getAvailableInputs();
+    }
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override
+    {
+        ++outputListings;
+        return ports.getAvailableOutputs();
+    }
+
+    std::unique_ptr<Input> openInput (const juce::String& identifier, InputCallback* callback) override
+    {
+        return ports.openInput (identifier, callback);
+    }
+
+    std::unique_ptr<Output> openOutput (const juce::String& identifier) override
+    {
+        return ports.openOutput (identifier);
+    }
+
+    MidiPortAccess& ports;
+    int inputListings = 0;
+    int outputListings = 0;
+};
+
 class DeviceControllerTest : public ::testing::Test
 {
 protected:
@@ -300,6 +332,46 @@ TEST_F (DeviceControllerTest, StoredPortChoiceIsPreferredRefreshedByNameOrGivesW
         EXPECT_EQ (device.getConnectionStatus(), Status::Connecting);
         EXPECT_EQ (openControlPort(), c.expectedControl());
         EXPECT_TRUE (device.state.getChildWithName (ID::PORTS).isEquivalentTo (storedBefore));
+    }
+}
+
+TEST_F (DeviceControllerTest, EachTickListsTheInputsAndOutputsOnce)
+{
+    struct Case
+    {
+        const char* label;
+        bool plugged;
+        std::function<void()> store;
+    };
+
+    const Case cases[] = {
+        { "nothing attached, nothing stored", false, [this] { controller.clearPreferredConnectionConfiguration(); } },
+        { "stored ports missing",
+          false,
+          [this] { controller.setPreferredConnectionConfiguration (configurationOf (sim.getPortsDescriptor())); } },
+        { "stored ports open", true, [] {} },
+        { "nothing stored, controller open", true, [this] { controller.clearPreferredConnectionConfiguration(); } },
+    };
+
+    ListingCounter counter (ports);
+    const MidiPortAccess::ScopedUse counted (counter);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+
+        if (c.plugged)
+            sim.plug();
+        else
+            sim.unplug();
+
+        c.store();
+        counter.inputListings = counter.outputListings = 0;
+        controller.timerCallback();
+
+        EXPECT_EQ (ports.getNumOpenPorts(), c.plugged ? 6 : 0);
+        EXPECT_EQ (counter.inputListings, 1);
+        EXPECT_EQ (counter.outputListings, 1);
     }
 }
 
