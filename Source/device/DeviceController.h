@@ -41,6 +41,7 @@ public:
         byCaller
     };
 
+    // The controller's USB bootloader on the bus, for the firmware update too.
     static constexpr juce::uint16 bootloaderVendorId = 0x16C0;
     static constexpr juce::uint16 bootloaderProductId = 0x0478;
 
