@@ -154,7 +154,7 @@ void DeviceController::sendPreset (juce::File file)
             return;
 
         trace ("preset upload not sent whole");
-        sendActionMessage ("NotSent");
+        sendActionMessage (notSentMessage);
     };
 
     // Every character outside ASCII as its JSON escape: on its way through the
@@ -254,14 +254,14 @@ void DeviceController::midiControllerDidReceiveAck (juce::uint32 ts)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     traceReceived (ts, " received ACK");
-    sendActionMessage ("Ack");
+    sendActionMessage (ackMessage);
 }
 
 void DeviceController::midiControllerDidReceiveNack (juce::uint32 ts)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     traceReceived (ts, " received NACK");
-    sendActionMessage ("Nack");
+    sendActionMessage (nackMessage);
 }
 
 void DeviceController::midiControllerDidReceivePresetChange (juce::uint32 ts)
