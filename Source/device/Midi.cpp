@@ -85,6 +85,24 @@ std::map<juce::String, juce::String> identifiersByName (const juce::Array<juce::
     return map;
 }
 
+// The whole SysEx for the writer: F0, the header's bytes, the text's bytes, F7.
+std::vector<juce::uint8> frame (const juce::Array<juce::uint8>& header, const char* text = nullptr, size_t textSize = 0)
+{
+    std::vector<juce::uint8> message;
+    message.reserve ((size_t) header.size() + textSize + 2);
+    message.push_back (0xF0);
+    message.insert (message.end(), header.begin(), header.end());
+
+    if (text != nullptr)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+        message.insert (message.end(), bytes, bytes + textSize);
+    }
+
+    message.push_back (0xF7);
+    return message;
+}
+
 juce::String toHex (const juce::MidiMessage& m)
 {
     return juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 1);
@@ -278,7 +296,7 @@ void Midi::close()
 void Midi::sendRequestSysex (juce::Array<juce::uint8> data)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    sendOnControlOutput (std::move (data), {});
+    sendOnControlOutput (frame (data), {});
 }
 
 void Midi::sendJsonSysex (juce::Array<juce::uint8> header,
@@ -288,13 +306,12 @@ void Midi::sendJsonSysex (juce::Array<juce::uint8> header,
     JUCE_ASSERT_MESSAGE_THREAD
     // The bytes as the text holds them, counted as such (see JsonAsciiEscaper::escape).
     const auto* utf8 = jsonText.toRawUTF8();
-    header.addArray (reinterpret_cast<const juce::uint8*> (utf8), (int) std::strlen (utf8));
-    sendOnControlOutput (std::move (header), std::move (onFinished));
+    sendOnControlOutput (frame (header, utf8, std::strlen (utf8)), std::move (onFinished));
 }
 
 void Midi::setSysexPacing (SysexWriter::Pacing newPacing) { sysexPacing = newPacing; }
 
-void Midi::sendOnControlOutput (juce::Array<juce::uint8> data, std::function<void (bool)> onFinished)
+void Midi::sendOnControlOutput (std::vector<juce::uint8> message, std::function<void (bool)> onFinished)
 {
     SysexWriter::Completion completion;
 
@@ -313,11 +330,6 @@ void Midi::sendOnControlOutput (juce::Array<juce::uint8> data, std::function<voi
         return;
     }
 
-    std::vector<juce::uint8> message;
-    message.reserve ((size_t) data.size() + 2);
-    message.push_back (0xF0);
-    message.insert (message.end(), data.begin(), data.end());
-    message.push_back (0xF7);
     controlWriter->write (std::move (message), std::move (completion));
 }
 
