@@ -674,8 +674,13 @@ TEST_F (DeviceControllerTest, WithoutADelegateAnswersAreStillStoredAndNobodyIsCa
 TEST_F (DeviceControllerTest, AckWithoutListenersIsLost)
 {
     connect();
+    const auto deviceBefore = device.state.createCopy();
     sim.protocol().sendAck();
     settle();
+
+    // Nothing asked of the controller, nothing of the device changed.
+    EXPECT_TRUE (sim.protocol().getReceivedFrames().empty());
+    EXPECT_TRUE (device.state.isEquivalentTo (deviceBefore));
 
     RecordingListener late;
     controller.addActionListener (&late);
