@@ -160,15 +160,6 @@ protected:
         return controller.getActiveConnectionConfiguration()->control.inputPort.identifier;
     }
 
-    static Device::ConnectionConfiguration configurationOf (const Midi::DevicePortsDescriptor& d)
-    {
-        Device::ConnectionConfiguration config;
-        config.control = { d.controlInputPort, d.controlOutputPort };
-        config.monitor1 = { d.monitor1InputPort, d.monitor1OutputPort };
-        config.monitor2 = { d.monitor2InputPort, d.monitor2OutputPort };
-        return config;
-    }
-
     InMemoryMidiPorts ports;
     const MidiPortAccess::ScopedUse use{ ports };
     SimulatedController sim{ ports };
@@ -291,14 +282,14 @@ TEST_F (DeviceControllerTest, StoredPortChoiceIsPreferredRefreshedByNameOrGivesW
                             &descriptor.monitor2InputPort,
                             &descriptor.monitor2OutputPort })
             port->identifier = "99-" + port->identifier;
-        return configurationOf (descriptor);
+        return DeviceController::connectionConfigurationFromPortsDescriptor (descriptor);
     };
 
     auto gone = [this]
     {
         auto descriptor = sim.getPortsDescriptor();
         descriptor.controlInputPort = descriptor.controlOutputPort = { "Gone Device", "77-0" };
-        return configurationOf (descriptor);
+        return DeviceController::connectionConfigurationFromPortsDescriptor (descriptor);
     };
 
     const Case cases[] = {
@@ -306,7 +297,7 @@ TEST_F (DeviceControllerTest, StoredPortChoiceIsPreferredRefreshedByNameOrGivesW
           [] { return std::nullopt; },
           [&] { return other.getControlIdentifier(); } },
         { "the first controller stored",
-          [this] { return configurationOf (sim.getPortsDescriptor()); },
+          [this] { return DeviceController::connectionConfigurationFromPortsDescriptor (sim.getPortsDescriptor()); },
           [this] { return sim.getControlIdentifier(); } },
         { "stored under identifiers that changed", renumbered, [this] { return sim.getControlIdentifier(); } },
         { "stored ports that are gone", gone, [&] { return other.getControlIdentifier(); } },
@@ -348,7 +339,11 @@ TEST_F (DeviceControllerTest, EachTickListsTheInputsAndOutputsOnce)
         { "nothing attached, nothing stored", false, [this] { controller.clearPreferredConnectionConfiguration(); } },
         { "stored ports missing",
           false,
-          [this] { controller.setPreferredConnectionConfiguration (configurationOf (sim.getPortsDescriptor())); } },
+          [this]
+          {
+              controller.setPreferredConnectionConfiguration (
+                  DeviceController::connectionConfigurationFromPortsDescriptor (sim.getPortsDescriptor()));
+          } },
         { "stored ports open", true, [] {} },
         { "nothing stored, controller open", true, [this] { controller.clearPreferredConnectionConfiguration(); } },
     };

@@ -84,9 +84,11 @@ public:
     // One round of the supervision.
     void timerCallback() override;
 
-private:
+    // The six ports as the model keeps a port choice.
     static Device::ConnectionConfiguration
     connectionConfigurationFromPortsDescriptor (Midi::DevicePortsDescriptor descriptor);
+
+private:
     static Midi::DevicePortsDescriptor
     portsDescriptorFromConnectionConfiguration (Device::ConnectionConfiguration config);
 
