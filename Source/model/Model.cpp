@@ -1,5 +1,7 @@
 #include "Model.h"
 
+#include "model/Json.h"
+
 //==============================================================================
 ViewState::ViewState() : state (ID::VIEWSTATE) {}
 
@@ -33,7 +35,8 @@ std::optional<int> Device::getInt (const juce::Identifier& property) const
     if (! state.hasProperty (property))
         return std::nullopt;
 
-    return static_cast<int> (state[property]);
+    // Held at the int range: the controller's numbers come as it sends them.
+    return Json::toInt (state[property]);
 }
 
 std::optional<juce::String> Device::getModelId() const { return getText (ID::modelId); }
