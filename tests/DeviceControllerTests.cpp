@@ -73,6 +73,38 @@ struct RecordingListener : juce::ActionListener
     juce::StringArray messages;
 };
 
+// The ports in use, counting how often each direction is listed.
+struct ListingCounter : MidiPortAccess
+{
+    explicit ListingCounter (MidiPortAccess& portsToList) : ports (portsToList) {}
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override
+    {
+        ++inputListings;
+        return ports.getAvailableInputs();
+    }
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override
+    {
+        ++outputListings;
+        return ports.getAvailableOutputs();
+    }
+
+    std::unique_ptr<Input> openInput (const juce::String& identifier, InputCallback* callback) override
+    {
+        return ports.openInput (identifier, callback);
+    }
+
+    std::unique_ptr<Output> openOutput (const juce::String& identifier) override
+    {
+        return ports.openOutput (identifier);
+    }
+
+    MidiPortAccess& ports;
+    int inputListings = 0;
+    int outputListings = 0;
+};
+
 class DeviceControllerTest : public ::testing::Test
 {
 protected:
@@ -126,15 +158,6 @@ protected:
     juce::String openControlPort()
     {
         return controller.getActiveConnectionConfiguration()->control.inputPort.identifier;
-    }
-
-    static Device::ConnectionConfiguration configurationOf (const Midi::DevicePortsDescriptor& d)
-    {
-        Device::ConnectionConfiguration config;
-        config.control = { d.controlInputPort, d.controlOutputPort };
-        config.monitor1 = { d.monitor1InputPort, d.monitor1OutputPort };
-        config.monitor2 = { d.monitor2InputPort, d.monitor2OutputPort };
-        return config;
     }
 
     InMemoryMidiPorts ports;
@@ -259,14 +282,14 @@ TEST_F (DeviceControllerTest, StoredPortChoiceIsPreferredRefreshedByNameOrGivesW
                             &descriptor.monitor2InputPort,
                             &descriptor.monitor2OutputPort })
             port->identifier = "99-" + port->identifier;
-        return configurationOf (descriptor);
+        return DeviceController::connectionConfigurationFromPortsDescriptor (descriptor);
     };
 
     auto gone = [this]
     {
         auto descriptor = sim.getPortsDescriptor();
         descriptor.controlInputPort = descriptor.controlOutputPort = { "Gone Device", "77-0" };
-        return configurationOf (descriptor);
+        return DeviceController::connectionConfigurationFromPortsDescriptor (descriptor);
     };
 
     const Case cases[] = {
@@ -274,7 +297,7 @@ TEST_F (DeviceControllerTest, StoredPortChoiceIsPreferredRefreshedByNameOrGivesW
           [] { return std::nullopt; },
           [&] { return other.getControlIdentifier(); } },
         { "the first controller stored",
-          [this] { return configurationOf (sim.getPortsDescriptor()); },
+          [this] { return DeviceController::connectionConfigurationFromPortsDescriptor (sim.getPortsDescriptor()); },
           [this] { return sim.getControlIdentifier(); } },
         { "stored under identifiers that changed", renumbered, [this] { return sim.getControlIdentifier(); } },
         { "stored ports that are gone", gone, [&] { return other.getControlIdentifier(); } },
@@ -300,6 +323,50 @@ TEST_F (DeviceControllerTest, StoredPortChoiceIsPreferredRefreshedByNameOrGivesW
         EXPECT_EQ (device.getConnectionStatus(), Status::Connecting);
         EXPECT_EQ (openControlPort(), c.expectedControl());
         EXPECT_TRUE (device.state.getChildWithName (ID::PORTS).isEquivalentTo (storedBefore));
+    }
+}
+
+TEST_F (DeviceControllerTest, EachTickListsTheInputsAndOutputsOnce)
+{
+    struct Case
+    {
+        const char* label;
+        bool plugged;
+        std::function<void()> store;
+    };
+
+    const Case cases[] = {
+        { "nothing attached, nothing stored", false, [this] { controller.clearPreferredConnectionConfiguration(); } },
+        { "stored ports missing",
+          false,
+          [this]
+          {
+              controller.setPreferredConnectionConfiguration (
+                  DeviceController::connectionConfigurationFromPortsDescriptor (sim.getPortsDescriptor()));
+          } },
+        { "stored ports open", true, [] {} },
+        { "nothing stored, controller open", true, [this] { controller.clearPreferredConnectionConfiguration(); } },
+    };
+
+    ListingCounter counter (ports);
+    const MidiPortAccess::ScopedUse counted (counter);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+
+        if (c.plugged)
+            sim.plug();
+        else
+            sim.unplug();
+
+        c.store();
+        counter.inputListings = counter.outputListings = 0;
+        controller.timerCallback();
+
+        EXPECT_EQ (ports.getNumOpenPorts(), c.plugged ? 6 : 0);
+        EXPECT_EQ (counter.inputListings, 1);
+        EXPECT_EQ (counter.outputListings, 1);
     }
 }
 
@@ -353,6 +420,9 @@ TEST_F (DeviceControllerTest, EveryRequestPutsItsBytesOnTheControlOutputAndTrace
 {
     const auto preset = juce::File::createTempFile (".qpr");
     ASSERT_TRUE (preset.replaceWithText (juce::String::fromUTF8 ("{\"name\":\"Caf\xc3\xa9\"}")));
+    // One holding an overlong NUL, where the framework's own count of its bytes stops.
+    const auto overlong = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (overlong.replaceWithData ("{\"n\":\"a\xc0\x80z\"}", 12));
 
     struct Case
     {
@@ -366,6 +436,9 @@ TEST_F (DeviceControllerTest, EveryRequestPutsItsBytesOnTheControlOutputAndTrace
         { "requested preset upload",
           [&] (auto& c) { c.sendPreset (preset); },
           "f0 00 21 45 01 01 7b 22 6e 61 6d 65 22 3a 22 43 61 66 5c 75 30 30 65 39 22 7d f7" },
+        { "requested preset upload",
+          [&] (auto& c) { c.sendPreset (overlong); },
+          "f0 00 21 45 01 01 7b 22 6e 22 3a 22 61 5c 75 66 66 66 64 5c 75 66 66 66 64 7a 22 7d f7" },
         { "requested preset upload",
           [&] (auto& c) { c.sendPreset (preset.getSiblingFile ("missing.qpr")); },
           "f0 00 21 45 01 01 f7" },
@@ -396,6 +469,7 @@ TEST_F (DeviceControllerTest, EveryRequestPutsItsBytesOnTheControlOutputAndTrace
     }
 
     preset.deleteFile();
+    overlong.deleteFile();
 }
 
 TEST_F (DeviceControllerTest, APresetUploadReachesTheControllerWholeAsAsciiWithEverythingElseEscaped)
@@ -595,8 +669,13 @@ TEST_F (DeviceControllerTest, WithoutADelegateAnswersAreStillStoredAndNobodyIsCa
 TEST_F (DeviceControllerTest, AckWithoutListenersIsLost)
 {
     connect();
+    const auto deviceBefore = device.state.createCopy();
     sim.protocol().sendAck();
     settle();
+
+    // Nothing asked of the controller, nothing of the device changed.
+    EXPECT_TRUE (sim.protocol().getReceivedFrames().empty());
+    EXPECT_TRUE (device.state.isEquivalentTo (deviceBefore));
 
     RecordingListener late;
     controller.addActionListener (&late);

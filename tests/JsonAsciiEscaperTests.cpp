@@ -132,3 +132,30 @@ TEST (JsonAsciiEscaper, ValidTextComesBackWhenTheEscapesAreReadAsJsonReadsThem)
         EXPECT_EQ (unescape (ascii), text);
     }
 }
+
+TEST (JsonAsciiEscaper, TextReadFromAFileIsEscapedToItsLastByteWhateverItHolds)
+{
+    // The framework keeps overlong forms as they are in the file (a NUL written
+    // in two or four bytes included) but counts them short when it decodes.
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* ascii;
+    };
+
+    const Case cases[] = {
+        { "NUL in two bytes", "{\"n\":\"a\xc0\x80z\"}", "{\"n\":\"a\\ufffd\\ufffdz\"}" },
+        { "NUL in four bytes", "{\"n\":\"a\xf0\x80\x80\x80z\"}", "{\"n\":\"a\\ufffd\\ufffd\\ufffd\\ufffdz\"}" },
+        { "slash in two bytes, twice", "[\"\xc0\xaf\xc1\xbf\"]", "[\"\\ufffd\\ufffd\\ufffd\\ufffd\"]" },
+    };
+
+    const juce::TemporaryFile file (".qpr");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.getFile().replaceWithData (c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ (JsonAsciiEscaper::escape (file.getFile().loadFileAsString()), c.ascii);
+    }
+}

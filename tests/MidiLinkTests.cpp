@@ -218,6 +218,9 @@ TEST_F (MidiLink, SendsOneFrameOnTheControlOutputByteForByte)
         { "text with a two-byte letter",
           [&] (Midi& m) { m.sendJsonSysex (uploadHeader, juce::String::fromUTF8 ("h\xc3\xa9!")); },
           "f0 00 21 45 01 01 68 c3 a9 21 f7" },
+        { "text holding overlong forms, sent as it is held",
+          [&] (Midi& m) { m.sendJsonSysex (uploadHeader, juce::String::fromUTF8 ("a\xc0\x80z\xc0\xaf!", 7)); },
+          "f0 00 21 45 01 01 61 c0 80 7a c0 af 21 f7" },
         { "empty text", [&] (Midi& m) { m.sendJsonSysex (uploadHeader, {}); }, "f0 00 21 45 01 01 f7" },
         { "snapshot update with arguments and text",
           [] (Midi& m)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 juce::ValueTree makeDeviceNode() { return juce::ValueTree (ID::DEVICE); }
@@ -68,9 +70,16 @@ TEST (Device, GettersConvertWhatTheParsersStored)
     const auto firmware = [] (const Device& d) { return juce::var (*d.getFirmwareVersion()); };
 
     const Case cases[] = {
-        { ID::ramAvailable, 42.7, ram, 42 },          { ID::ramAvailable, "55", ram, 55 },
-        { ID::ramAvailable, "abc", ram, 0 },          { ID::currentSnapshotBank, 133, bank, 133 },
-        { ID::serialNumber, 12345, serial, "12345" }, { ID::firmwareVersion, "2.1.0", firmware, "2.1.0" },
+        { ID::ramAvailable, 42.7, ram, 42 },
+        { ID::ramAvailable, "55", ram, 55 },
+        { ID::ramAvailable, "abc", ram, 0 },
+        { ID::currentSnapshotBank, 133, bank, 133 },
+        { ID::serialNumber, 12345, serial, "12345" },
+        { ID::firmwareVersion, "2.1.0", firmware, "2.1.0" },
+        // Beyond the int range: held at its limits, not wrapped.
+        { ID::ramAvailable, 1e10, ram, std::numeric_limits<int>::max() },
+        { ID::ramAvailable, (juce::int64) 4294967296, ram, std::numeric_limits<int>::max() },
+        { ID::ramAvailable, -1e10, ram, std::numeric_limits<int>::min() },
     };
 
     for (const auto& c : cases)

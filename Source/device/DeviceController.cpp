@@ -78,17 +78,24 @@ void DeviceController::timerCallback()
 
 std::optional<Midi::DevicePortsDescriptor> DeviceController::getWantedPorts() const
 {
+    // Listed once a tick: while no port is open, each listing of the system's
+    // ports sets up and tears down a sequencer client of its own.
+    auto& ports = MidiPortAccess::get();
+    const auto inputs = ports.getAvailableInputs();
+    const auto outputs = ports.getAvailableOutputs();
+
     if (const auto stored = device.getConnectionConfiguration())
     {
         // Ports that came back under new identifiers are taken for this tick
         // only; the stored choice is left as the user made it.
         auto descriptor = portsDescriptorFromConnectionConfiguration (*stored);
 
-        if (Midi::checkDevicePortsAreAvailable (descriptor) || Midi::refreshIdentifiers (descriptor))
+        if (Midi::checkDevicePortsAreAvailable (descriptor, inputs, outputs)
+            || Midi::refreshIdentifiers (descriptor, inputs, outputs))
             return descriptor;
     }
 
-    return Midi::discoverDevicePorts();
+    return Midi::discoverDevicePorts (inputs, outputs);
 }
 
 bool DeviceController::isBootloaderAvailable()
@@ -147,7 +154,7 @@ void DeviceController::sendPreset (juce::File file)
             return;
 
         trace ("preset upload not sent whole");
-        sendActionMessage ("NotSent");
+        sendActionMessage (notSentMessage);
     };
 
     // Every character outside ASCII as its JSON escape: on its way through the
@@ -247,14 +254,14 @@ void DeviceController::midiControllerDidReceiveAck (juce::uint32 ts)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     traceReceived (ts, " received ACK");
-    sendActionMessage ("Ack");
+    sendActionMessage (ackMessage);
 }
 
 void DeviceController::midiControllerDidReceiveNack (juce::uint32 ts)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     traceReceived (ts, " received NACK");
-    sendActionMessage ("Nack");
+    sendActionMessage (nackMessage);
 }
 
 void DeviceController::midiControllerDidReceivePresetChange (juce::uint32 ts)

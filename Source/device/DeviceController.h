@@ -41,6 +41,13 @@ public:
         byCaller
     };
 
+    // The action messages: the controller's answers to an upload, and an
+    // upload that did not leave whole.
+    static constexpr const char* ackMessage = "Ack";
+    static constexpr const char* nackMessage = "Nack";
+    static constexpr const char* notSentMessage = "NotSent";
+
+    // The controller's USB bootloader on the bus, for the firmware update too.
     static constexpr juce::uint16 bootloaderVendorId = 0x16C0;
     static constexpr juce::uint16 bootloaderProductId = 0x0478;
 
@@ -77,9 +84,11 @@ public:
     // One round of the supervision.
     void timerCallback() override;
 
-private:
+    // The six ports as the model keeps a port choice.
     static Device::ConnectionConfiguration
     connectionConfigurationFromPortsDescriptor (Midi::DevicePortsDescriptor descriptor);
+
+private:
     static Midi::DevicePortsDescriptor
     portsDescriptorFromConnectionConfiguration (Device::ConnectionConfiguration config);
 

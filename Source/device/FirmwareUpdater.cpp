@@ -1,5 +1,7 @@
 #include "FirmwareUpdater.h"
 
+#include "device/DeviceController.h"
+
 #include <juce_hid/juce_hid.h>
 
 #include <array>
@@ -54,7 +56,8 @@ void FirmwareUpdater::run()
     }
 
     trace ("Bootloader found");
-    auto bootloader = hid::getDeviceInfo (bootloaderVendorId, bootloaderProductId).connect();
+    auto bootloader =
+        hid::getDeviceInfo (DeviceController::bootloaderVendorId, DeviceController::bootloaderProductId).connect();
 
     if (! hid::isConnected())
     {
@@ -97,7 +100,7 @@ bool FirmwareUpdater::waitForBootloader()
     // at about 0, 525, ..., 2625 ms and the time-out at about 3150 ms.
     for (juce::uint32 look = 1;; ++look)
     {
-        if (hid::isDeviceAvailable (bootloaderVendorId, bootloaderProductId))
+        if (hid::isDeviceAvailable (DeviceController::bootloaderVendorId, DeviceController::bootloaderProductId))
             return true;
 
         trace ("waiting for bootloader to become available...");

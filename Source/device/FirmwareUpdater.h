@@ -22,8 +22,6 @@ public:
         int afterReboot = 3000;  // for the controller to restart
     };
 
-    static constexpr juce::uint16 bootloaderVendorId = 0x16C0;
-    static constexpr juce::uint16 bootloaderProductId = 0x0478;
     static constexpr int recordSize = 1088;
     static constexpr int reportSize = recordSize + 1; // byte 0 is the report id, never sent
 

@@ -1,5 +1,6 @@
 #include "JsonAsciiEscaper.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -109,5 +110,8 @@ juce::String JsonAsciiEscaper::escape (const char* utf8, size_t numBytes)
 
 juce::String JsonAsciiEscaper::escape (const juce::String& text)
 {
-    return escape (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // The bytes as the text holds them: the framework's own count decodes them
+    // first, and stops at an overlong NUL or counts an overlong form short.
+    const auto* utf8 = text.toRawUTF8();
+    return escape (utf8, std::strlen (utf8));
 }

@@ -2,6 +2,7 @@
 
 #include "device/QuorvelCommand.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -82,6 +83,24 @@ std::map<juce::String, juce::String> identifiersByName (const juce::Array<juce::
         map[device.name] = device.identifier;
 
     return map;
+}
+
+// The whole SysEx for the writer: F0, the header's bytes, the text's bytes, F7.
+std::vector<juce::uint8> frame (const juce::Array<juce::uint8>& header, const char* text = nullptr, size_t textSize = 0)
+{
+    std::vector<juce::uint8> message;
+    message.reserve ((size_t) header.size() + textSize + 2);
+    message.push_back (0xF0);
+    message.insert (message.end(), header.begin(), header.end());
+
+    if (text != nullptr)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+        message.insert (message.end(), bytes, bytes + textSize);
+    }
+
+    message.push_back (0xF7);
+    return message;
 }
 
 juce::String toHex (const juce::MidiMessage& m)
@@ -277,7 +296,7 @@ void Midi::close()
 void Midi::sendRequestSysex (juce::Array<juce::uint8> data)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    sendOnControlOutput (std::move (data), {});
+    sendOnControlOutput (frame (data), {});
 }
 
 void Midi::sendJsonSysex (juce::Array<juce::uint8> header,
@@ -285,14 +304,14 @@ void Midi::sendJsonSysex (juce::Array<juce::uint8> header,
                           std::function<void (bool sentWhole)> onFinished)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto utf8 = jsonText.toRawUTF8();
-    header.addArray (reinterpret_cast<const juce::uint8*> (utf8), (int) jsonText.getNumBytesAsUTF8());
-    sendOnControlOutput (std::move (header), std::move (onFinished));
+    // The bytes as the text holds them, counted as such (see JsonAsciiEscaper::escape).
+    const auto* utf8 = jsonText.toRawUTF8();
+    sendOnControlOutput (frame (header, utf8, std::strlen (utf8)), std::move (onFinished));
 }
 
 void Midi::setSysexPacing (SysexWriter::Pacing newPacing) { sysexPacing = newPacing; }
 
-void Midi::sendOnControlOutput (juce::Array<juce::uint8> data, std::function<void (bool)> onFinished)
+void Midi::sendOnControlOutput (std::vector<juce::uint8> message, std::function<void (bool)> onFinished)
 {
     SysexWriter::Completion completion;
 
@@ -311,11 +330,6 @@ void Midi::sendOnControlOutput (juce::Array<juce::uint8> data, std::function<voi
         return;
     }
 
-    std::vector<juce::uint8> message;
-    message.reserve ((size_t) data.size() + 2);
-    message.push_back (0xF0);
-    message.insert (message.end(), data.begin(), data.end());
-    message.push_back (0xF7);
     controlWriter->write (std::move (message), std::move (completion));
 }
 

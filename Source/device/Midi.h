@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The link to the controller's six MIDI ports: finds them by name, opens and
 // closes them, sends SysEx on the control output and hands every incoming
@@ -172,7 +173,8 @@ private:
     static bool openMidiIn (juce::MidiDeviceInfo info, InputSlot* slot, MidiPortAccess::InputCallback* callback);
     static bool openMidiOut (juce::MidiDeviceInfo info, std::unique_ptr<MidiPortAccess::Output>* slot);
 
-    void sendOnControlOutput (juce::Array<juce::uint8> data, std::function<void (bool)> onFinished);
+    // `message` is the whole SysEx, F0 to F7.
+    void sendOnControlOutput (std::vector<juce::uint8> message, std::function<void (bool)> onFinished);
 
     std::atomic<Delegate*> delegate{ nullptr };
     const std::shared_ptr<Liveness> liveness;

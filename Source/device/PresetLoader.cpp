@@ -1,5 +1,7 @@
 #include "PresetLoader.h"
 
+#include "device/DeviceController.h"
+
 #include <cmath>
 
 PresetLoader::Progress::Progress (juce::int64 fileSizeInBytes)
@@ -45,22 +47,24 @@ void PresetLoader::run()
 
     const auto answer = getResponse();
 
-    if (answer == "Ack")
+    if (answer == DeviceController::ackMessage)
         juce::Logger::outputDebugString ("Preset sent");
-    else if (answer == "Nack" || answer == "NotSent")
+    else if (answer == DeviceController::nackMessage || answer == DeviceController::notSentMessage)
         juce::Logger::outputDebugString ("Failed to send preset");
 }
 
 void PresetLoader::actionListenerCallback (const juce::String& message)
 {
-    if (! requestSent || (message != "Ack" && message != "Nack" && message != "NotSent"))
+    if (! requestSent
+        || (message != DeviceController::ackMessage && message != DeviceController::nackMessage
+            && message != DeviceController::notSentMessage))
         return;
 
     {
         const std::lock_guard<std::mutex> guard (responseLock);
 
         // An upload that did not leave whole was not sent, whatever comes after.
-        if (response == "NotSent")
+        if (response == DeviceController::notSentMessage)
             return;
 
         response = message;

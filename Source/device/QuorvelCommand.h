@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <iterator>
+
 // The controller's SysEx vocabulary: command, object and event bytes, the
 // composer of request bytes (the data between F0 and F7) and the recognition
 // of the controller's answers and events.
@@ -178,7 +181,7 @@ inline QuorvelCommand::Recognised QuorvelCommand::recognise (const juce::uint8* 
         return result;
     }
 
-    if (numDataBytes < 5 || data[0] != 0x00 || data[1] != 0x21 || data[2] != 0x45)
+    if (numDataBytes < 5 || ! std::equal (std::begin (sysexManufacturerId), std::end (sysexManufacturerId), data))
         return result;
 
     const auto command = data[3];

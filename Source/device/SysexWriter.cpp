@@ -43,12 +43,6 @@ void SysexWriter::write (std::vector<juce::uint8> message, Completion onFinished
 {
     jassert (message.size() >= 2 && message.front() == 0xF0 && message.back() == 0xF7);
 
-    if (message.empty())
-    {
-        complete (std::move (onFinished), true);
-        return;
-    }
-
     const auto size = (int) message.size();
 
     {

@@ -1,5 +1,7 @@
 #include "Model.h"
 
+#include "model/Json.h"
+
 //==============================================================================
 ViewState::ViewState() : state (ID::VIEWSTATE) {}
 
@@ -33,7 +35,8 @@ std::optional<int> Device::getInt (const juce::Identifier& property) const
     if (! state.hasProperty (property))
         return std::nullopt;
 
-    return static_cast<int> (state[property]);
+    // Held at the int range: the controller's numbers come as it sends them.
+    return Json::toInt (state[property]);
 }
 
 std::optional<juce::String> Device::getModelId() const { return getText (ID::modelId); }
@@ -48,16 +51,22 @@ namespace
 {
 using PortDescriptor = Device::ConnectionConfiguration::PortDescriptor;
 
+void appendPort (juce::ValueTree& ports,
+                 const juce::Identifier& direction,
+                 const juce::String& role,
+                 const juce::MidiDeviceInfo& port)
+{
+    juce::ValueTree node (direction);
+    node.setProperty (ID::type, role, nullptr);
+    node.setProperty (ID::name, port.name, nullptr);
+    node.setProperty (ID::identifier, port.identifier, nullptr);
+    ports.appendChild (node, nullptr);
+}
+
 void appendPorts (juce::ValueTree& ports, const juce::String& role, const PortDescriptor& pair)
 {
-    for (const auto* port : { &pair.inputPort, &pair.outputPort })
-    {
-        juce::ValueTree node (port == &pair.inputPort ? ID::INPUT : ID::OUTPUT);
-        node.setProperty (ID::type, role, nullptr);
-        node.setProperty (ID::name, port->name, nullptr);
-        node.setProperty (ID::identifier, port->identifier, nullptr);
-        ports.appendChild (node, nullptr);
-    }
+    appendPort (ports, ID::INPUT, role, pair.inputPort);
+    appendPort (ports, ID::OUTPUT, role, pair.outputPort);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "QuorvelOne.h"
 
 #include "device/MidiPortAccess.h"
+#include "model/Json.h"
 #include "shell/Helpers.h"
 
 QuorvelOne::QuorvelOne() = default;
@@ -104,7 +105,7 @@ void QuorvelOne::restoreLastSavedState()
     if (! loaded.isValid())
         return;
 
-    const auto version = static_cast<int> (loaded.getProperty (ID::schemaVersion, 0));
+    const auto version = Json::toInt (loaded.getProperty (ID::schemaVersion, 0));
 
     if (version != 0 && ((version >> 2) & 255) <= 64)
     {
