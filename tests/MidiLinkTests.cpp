@@ -263,6 +263,8 @@ TEST_F (MidiLink, ALongUploadReachesTheControllerWholeInChunksAndIsReportedSent)
     const auto text = "{\"name\":\"" + juce::String::repeatedString ("0123456789", 600) + "\"}";
     std::vector<bool> results;
 
+    // The request leaves on the writer's thread after the upload's completion is posted.
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return controller.protocol().getReceivedFrames().size() >= 2; }));
     midi->sendJsonSysex (header, text, [&results] (bool sentWhole) { results.push_back (sentWhole); });
     // A request made meanwhile follows the upload, never lands inside it.
     midi->sendRequestSysex (
@@ -295,7 +297,7 @@ TEST_F (MidiLink, ALongUploadReachesTheControllerWholeInChunksAndIsReportedSent)
     EXPECT_EQ (reassembled, upload);
     EXPECT_EQ (chunks.back(), (Bytes{ 0xF0, 0x00, 0x21, 0x45, 0x02, 0x7F, 0xF7 }));
 
-    const auto& frames = controller.protocol().getReceivedFrames();
+    const auto frames = controller.protocol().getReceivedFrames();
     ASSERT_EQ (frames.size(), 2u);
     EXPECT_EQ (frames[0], upload);
     EXPECT_EQ (controller.protocol().presetJson, utf8);
