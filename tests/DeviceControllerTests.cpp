@@ -9,6 +9,7 @@
 #include "support/JucePrinters.h"
 #include "support/MessageLoop.h"
 #include "support/Traces.h"
+#include "support/PortDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -94,14 +95,7 @@ protected:
 
     // Everything the simulated controller has sent so far, and what the device
     // controller asked in turn, answered and handled.
-    void settle()
-    {
-        for (int round = 0; round < 3; ++round)
-        {
-            ASSERT_TRUE (ports.waitUntilDelivered());
-            ASSERT_TRUE (MessageLoop::runPosted());
-        }
-    }
+    void settle() { ASSERT_TRUE (deliverAndRunPosted (ports, 3)); }
 
     void connect()
     {

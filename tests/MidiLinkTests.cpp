@@ -4,6 +4,7 @@
 #include "sim/SimulatedController.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingMidiDelegate.h"
+#include "support/PortDelivery.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,7 @@ protected:
 
     // Every injected message handed to the link, and every message the link
     // posted before now delivered (or dropped) on this thread.
-    void drain()
-    {
-        ASSERT_TRUE (ports.waitUntilDelivered());
-        ASSERT_TRUE (MessageLoop::runPosted());
-    }
+    void drain() { ASSERT_TRUE (deliverAndRunPosted (ports)); }
 
     void injectControl (const Bytes& bytes) { ports.inject (controller.getControlIdentifier(), rawMessage (bytes)); }
 
