@@ -31,10 +31,8 @@ juce::String litSwatches (ColourPicker& picker)
 
 void clickAndWait (juce::Button& button)
 {
-    bool done = false;
     button.triggerClick();
-    juce::MessageManager::callAsync ([&done] { done = true; });
-    MessageLoop::runUntil ([&done] { return done; });
+    ASSERT_TRUE (MessageLoop::runPosted());
 }
 } // namespace
 
