@@ -1,6 +1,7 @@
 #include "views/ColourPicker.h"
 #include "views/Colours.h"
 
+#include "support/ComponentImage.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -155,9 +156,7 @@ TEST (ColourPicker, DrawsItsCaptionOnlyWhenItHasOne)
         for (auto* swatch : swatchesOf (picker))
             swatch->setVisible (false);
 
-        juce::Image image (juce::Image::ARGB, 300, 80, true);
-        juce::Graphics g (image);
-        picker.paintEntireComponent (g, false);
+        const auto image = ComponentImage::render (picker);
 
         int count = 0;
         for (int y = 0; y < 26; ++y)

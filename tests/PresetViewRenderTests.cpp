@@ -5,6 +5,7 @@
 #include "views/Colours.h"
 #include "views/PresetView.h"
 
+#include "support/ComponentImage.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -21,31 +22,12 @@ juce::File outputFile (const juce::String& name)
 juce::Image renderToPng (juce::Component& component, const juce::String& name)
 {
     auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-    auto file = outputFile (name);
-    file.deleteFile();
-
-    juce::FileOutputStream stream (file);
-    EXPECT_TRUE (stream.openedOk());
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (png.writeImageToStream (image, stream));
+    EXPECT_TRUE (ComponentImage::writePng (image, outputFile (name)));
     return image;
 }
 
 // Pixels within a rounding step of `colour`.
-int countColour (const juce::Image& image, juce::Colour colour)
-{
-    const auto near = [colour] (juce::Colour pixel)
-    {
-        return std::abs (pixel.getRed() - colour.getRed()) <= 1 && std::abs (pixel.getGreen() - colour.getGreen()) <= 1
-            && std::abs (pixel.getBlue() - colour.getBlue()) <= 1;
-    };
-
-    int count = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            count += near (image.getPixelAt (x, y)) ? 1 : 0;
-    return count;
-}
+int countColour (const juce::Image& image, juce::Colour colour) { return ComponentImage::countNear (image, colour, 1); }
 } // namespace
 
 TEST (PresetViewRendering, DrawsBothPagesAndTheEditorToPngFiles)

@@ -2,6 +2,7 @@
 #include "views/List.h"
 #include "views/PresetGrid.h"
 
+#include "support/ComponentImage.h"
 #include "support/MessageLoop.h"
 #include "support/MouseDriver.h"
 #include "support/StderrCapture.h"
@@ -335,19 +336,11 @@ TEST_F (GridWithMouse, TheMouseBrightensATilesFillButNotItsAccent)
     ASSERT_NE (list, nullptr);
     mouse->moveTo (grid, { 785, 495 });
 
-    const auto render = [] (juce::Component& c)
-    {
-        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, false);
-        return image;
-    };
-
-    const auto before = render (*list);
+    const auto before = ComponentImage::render (*list);
     mouse->moveTo (*list, { 60, 45 });
-    const auto hovered = render (*list);
+    const auto hovered = ComponentImage::render (*list);
     mouse->moveTo (grid, { 785, 495 });
-    const auto after = render (*list);
+    const auto after = ComponentImage::render (*list);
 
     // The left dot keeps its colour; the other two light up.
     EXPECT_EQ (before.getPixelAt (50, 23), hovered.getPixelAt (50, 23));

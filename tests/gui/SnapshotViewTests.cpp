@@ -1,5 +1,6 @@
 #include "views/SnapshotView.h"
 
+#include "support/ComponentImage.h"
 #include "support/MessageLoop.h"
 #include "support/MouseDriver.h"
 #include "support/StderrCapture.h"
@@ -405,13 +406,8 @@ TEST (SnapshotView, RendersTwoBanksAndTheEditorToPictures)
     const auto write = [&] (const char* name)
     {
         const auto image = window.view.createComponentSnapshot (window.view.getLocalBounds(), true, 1.0f);
-        auto file = outputDir.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
-        EXPECT_TRUE (stream.openedOk());
-        EXPECT_TRUE (png.writeImageToStream (image, stream));
-        stream.flush();
+        const auto file = outputDir.getChildFile (name);
+        EXPECT_TRUE (ComponentImage::writePng (image, file));
         EXPECT_GT (file.getSize(), 1000);
     };
 
