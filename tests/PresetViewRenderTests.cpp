@@ -6,6 +6,7 @@
 #include "views/PresetView.h"
 
 #include "support/ComponentImage.h"
+#include "support/Fixtures.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,7 @@ int countColour (const juce::Image& image, juce::Colour colour) { return Compone
 TEST (PresetViewRendering, DrawsBothPagesAndTheEditorToPngFiles)
 {
     Model::Preset preset;
-    const auto json =
-        juce::File (QUORVEL_FIXTURES_DIR).getChildFile ("preset").getChildFile ("two-pages.json").loadFileAsString();
-    ASSERT_TRUE (preset.importJson (json));
+    ASSERT_TRUE (preset.importJson (loadFixture ("preset/two-pages.json")));
 
     PresetView view (preset);
     view.setSize (800, 600);

@@ -3,6 +3,7 @@
 #include "views/PresetGrid.h"
 
 #include "support/ComponentImage.h"
+#include "support/Fixtures.h"
 #include "support/MessageLoop.h"
 #include "support/MouseDriver.h"
 #include "support/StderrCapture.h"
@@ -12,11 +13,6 @@
 
 namespace
 {
-juce::String fixture (const char* name)
-{
-    return juce::File (QUORVEL_FIXTURES_DIR).getChildFile ("preset").getChildFile (name).loadFileAsString();
-}
-
 // Centre of cell `slot` of a 790 x 500 grid, in grid coordinates.
 juce::Point<int> centreOf (int slot) { return { 10 + (slot % 6) * 130 + 60, 36 + (slot / 6) * 78 + 26 }; }
 
@@ -30,7 +26,7 @@ class GridWithMouse : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (preset.importJson (fixture ("two-pages.json")));
+        ASSERT_TRUE (preset.importJson (loadFixture ("preset/two-pages.json")));
         grid.setSize (790, 500);
         grid.reload (0);
         grid.onClick = [this] (int page, int slot) { clicks.add ({ page, slot }); };

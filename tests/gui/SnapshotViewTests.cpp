@@ -1,6 +1,8 @@
 #include "views/SnapshotView.h"
 
+#include "support/Children.h"
 #include "support/ComponentImage.h"
+#include "support/Fixtures.h"
 #include "support/MessageLoop.h"
 #include "support/MouseDriver.h"
 #include "support/StderrCapture.h"
@@ -12,23 +14,6 @@
 
 namespace
 {
-juce::String loadFixture (const char* name)
-{
-    return juce::File (QUORVEL_FIXTURES_DIR).getChildFile (name).loadFileAsString();
-}
-
-template <typename ComponentType>
-juce::Array<ComponentType*> childrenOf (juce::Component& parent)
-{
-    juce::Array<ComponentType*> found;
-
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<ComponentType*> (child))
-            found.add (typed);
-
-    return found;
-}
-
 // The view on the two-bank fixture, in a window, with every report it makes
 // written down.
 struct ViewWindow
