@@ -98,11 +98,6 @@ public:
     int countRequests (std::uint8_t command, std::uint8_t objectOrEvent) const;
     void clearReceivedFrames();
 
-    // The JSON texts that the valid answers carry.
-    std::string deviceInfoJson() const;
-    std::string memoryInfoJson() const;
-    std::string snapshotListJson() const;
-
     // The controller's state, free to change between requests.
     std::string serial = "QO1-000042";
     std::string versionText = "1.4.2";
@@ -119,6 +114,11 @@ private:
     void sendEvent (std::uint8_t event, const Bytes& arguments = {});
     void sendText (std::uint8_t command, std::uint8_t object, const std::string& utf8Text);
     Snapshot* find (int bankNumber, int slot);
+
+    // The JSON texts that the valid answers carry.
+    std::string deviceInfoJson() const;
+    std::string memoryInfoJson() const;
+    std::string snapshotListJson() const;
 
     Answer answers[4] = { Answer::Valid, Answer::Valid, Answer::Valid, Answer::Valid };
     UploadAnswer uploadAnswer = UploadAnswer::Ack;
