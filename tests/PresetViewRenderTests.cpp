@@ -39,7 +39,7 @@ TEST (PresetViewRendering, DrawsBothPagesAndTheEditorToPngFiles)
     PresetView view (preset);
     view.setSize (800, 600);
     view.reload();
-    MessageLoop::run (30);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     const auto firstPage = renderToPng (view, "preset-view-page-1.png");
 
@@ -51,7 +51,7 @@ TEST (PresetViewRendering, DrawsBothPagesAndTheEditorToPngFiles)
     }
 
     view.setCurrentPageNumber (1);
-    MessageLoop::run (30);
+    ASSERT_TRUE (MessageLoop::runPosted());
     const auto secondPage = renderToPng (view, "preset-view-page-2.png");
     EXPECT_EQ (countColour (secondPage, juce::Colours::black.overlaidWith (QuorvelColours::tileColour ("C44795"))), 0);
     EXPECT_GT (countColour (secondPage, juce::Colours::black.overlaidWith (QuorvelColours::tileColour ("529DEC"))), 50);

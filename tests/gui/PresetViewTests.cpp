@@ -37,7 +37,8 @@ protected:
         view.reload();
     }
 
-    void settle() { MessageLoop::run (30); }
+    // Whatever the last gesture posted has run.
+    void settle() { ASSERT_TRUE (MessageLoop::runPosted()); }
 
     Control* tileAt (int slot)
     {
