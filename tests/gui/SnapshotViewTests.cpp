@@ -394,12 +394,37 @@ TEST (SnapshotView, RendersTwoBanksAndTheEditorToPictures)
         const auto file = outputDir.getChildFile (name);
         EXPECT_TRUE (ComponentImage::writePng (image, file));
         EXPECT_GT (file.getSize(), 1000);
+        return image;
     };
 
-    write ("snapshot-view-bank-1.png");
+    // Each tile of the bank shown fills most of itself with its colour over the
+    // window's background.
+    const auto background = window.view.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    const auto expectTilesColoursIn = [&] (const juce::Image& image, int numTiles)
+    {
+        const auto tiles = childrenOf<Snapshot> (window.grid());
+        EXPECT_EQ (tiles.size(), numTiles);
+
+        for (auto* tile : tiles)
+        {
+            SCOPED_TRACE (tile->getLabel());
+            EXPECT_GT (ComponentImage::countNear (image, background.overlaidWith (tile->getColour()), 1), 1000);
+        }
+    };
+
+    const auto firstBank = write ("snapshot-view-bank-1.png");
+    expectTilesColoursIn (firstBank, 7);
+    ASSERT_NE (window.tileOn (1), nullptr);
+    const auto verse = background.overlaidWith (window.tileOn (1)->getColour());
+
     window.view.setCurrentBankNumber (1);
     ASSERT_TRUE (MessageLoop::runPosted());
-    write ("snapshot-view-bank-2.png");
+    const auto secondBank = write ("snapshot-view-bank-2.png");
+    expectTilesColoursIn (secondBank, 2);
+    EXPECT_FALSE (ComponentImage::same (firstBank, secondBank));
+    // The first bank's red "Verse" is nowhere on the second.
+    EXPECT_EQ (ComponentImage::countNear (secondBank, verse, 1), 0);
+
     window.view.setCurrentBankNumber (0);
     ASSERT_TRUE (MessageLoop::runPosted());
     window.openEditorOn (35);
