@@ -13,9 +13,6 @@
 
 namespace
 {
-// Centre of cell `slot` of a 790 x 500 grid, in grid coordinates.
-juce::Point<int> centreOf (int slot) { return { 10 + (slot % 6) * 130 + 60, 36 + (slot / 6) * 78 + 26 }; }
-
 struct Move
 {
     int fromPage, fromSlot, toPage, toSlot;
@@ -58,6 +55,9 @@ protected:
                     return cell;
         return nullptr;
     }
+
+    // The centre of cell `slot`, in grid coordinates.
+    juce::Point<int> centreOf (int slot) { return cellAt (slot)->getBounds().getCentre(); }
 
     // The grid's own traces, without what the X server has to say.
     static juce::StringArray gridTraces (StderrCapture& capture)
