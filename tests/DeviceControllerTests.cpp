@@ -6,10 +6,11 @@
 #include "doubles/InMemoryMidiPorts.h"
 #include "doubles/UsbBus.h"
 #include "sim/SimulatedController.h"
+#include "support/Hex.h"
 #include "support/JucePrinters.h"
 #include "support/MessageLoop.h"
-#include "support/Traces.h"
 #include "support/PortDelivery.h"
+#include "support/Traces.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@ namespace
 using Status = Device::ConnectionStatus;
 using Request = ControllerProtocol::Request;
 using Answer = ControllerProtocol::Answer;
-
-juce::String hex (const juce::MidiMessage& m)
-{
-    return juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 1);
-}
 
 // A trace without the time stamp that the answer and event traces begin with.
 juce::String withoutTimeStamp (const juce::String& line)

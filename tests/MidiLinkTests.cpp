@@ -2,9 +2,10 @@
 #include "device/QuorvelCommand.h"
 #include "doubles/InMemoryMidiPorts.h"
 #include "sim/SimulatedController.h"
+#include "support/Hex.h"
 #include "support/MessageLoop.h"
-#include "support/RecordingMidiDelegate.h"
 #include "support/PortDelivery.h"
+#include "support/RecordingMidiDelegate.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,6 @@ namespace
 using Bytes = std::vector<juce::uint8>;
 
 juce::MidiMessage rawMessage (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int) bytes.size()); }
-
-juce::String hex (const juce::MidiMessage& m)
-{
-    return juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 1);
-}
 
 class MidiLink : public ::testing::Test
 {
@@ -260,8 +256,6 @@ TEST_F (MidiLink, ALongUploadReachesTheControllerWholeInChunksAndIsReportedSent)
     const auto text = "{\"name\":\"" + juce::String::repeatedString ("0123456789", 600) + "\"}";
     std::vector<bool> results;
 
-    // The request leaves on the writer's thread after the upload's completion is posted.
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return controller.protocol().getReceivedFrames().size() >= 2; }));
     midi->sendJsonSysex (header, text, [&results] (bool sentWhole) { results.push_back (sentWhole); });
     // A request made meanwhile follows the upload, never lands inside it.
     midi->sendRequestSysex (
@@ -269,6 +263,8 @@ TEST_F (MidiLink, ALongUploadReachesTheControllerWholeInChunksAndIsReportedSent)
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! results.empty(); }));
     EXPECT_EQ (results, std::vector<bool>{ true });
+    // The request leaves on the writer's thread after the upload's completion is posted.
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return controller.protocol().getReceivedFrames().size() >= 2; }));
     drain();
 
     Bytes upload{ 0xF0 };
