@@ -1,6 +1,7 @@
 #include "views/ColourPicker.h"
 #include "views/Colours.h"
 
+#include "support/ComponentImage.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,8 @@ juce::String litSwatches (ColourPicker& picker)
 
 void clickAndWait (juce::Button& button)
 {
-    bool done = false;
     button.triggerClick();
-    juce::MessageManager::callAsync ([&done] { done = true; });
-    MessageLoop::runUntil ([&done] { return done; });
+    ASSERT_TRUE (MessageLoop::runPosted());
 }
 } // namespace
 
@@ -157,9 +156,7 @@ TEST (ColourPicker, DrawsItsCaptionOnlyWhenItHasOne)
         for (auto* swatch : swatchesOf (picker))
             swatch->setVisible (false);
 
-        juce::Image image (juce::Image::ARGB, 300, 80, true);
-        juce::Graphics g (image);
-        picker.paintEntireComponent (g, false);
+        const auto image = ComponentImage::render (picker);
 
         int count = 0;
         for (int y = 0; y < 26; ++y)

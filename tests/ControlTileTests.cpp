@@ -13,12 +13,6 @@ namespace
 const juce::Rectangle<int> cell{ 10, 36, 120, 52 };
 
 juce::Colour onBlack (juce::Colour colour) { return juce::Colours::black.overlaidWith (colour); }
-
-bool near (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-        && std::abs (a.getBlue() - b.getBlue()) <= 2;
-}
 } // namespace
 
 TEST (ControlTile, TheFactoryPicksTheKindFromTheExactTypeText)
@@ -126,7 +120,7 @@ TEST (ControlTile, EachKindDrawsItsPictureInItsColourOverBlack)
         {
             SCOPED_TRACE (juce::String (probe.x) + "," + juce::String (probe.y));
             const auto pixel = image.getPixelAt (probe.x, probe.y);
-            EXPECT_TRUE (near (pixel, probe.expected))
+            EXPECT_TRUE (ComponentImage::near (pixel, probe.expected))
                 << pixel.toDisplayString (true) << " instead of " << probe.expected.toDisplayString (true);
         }
     }
@@ -140,7 +134,7 @@ TEST (ControlTile, ANarrowFadersBarIsLighterAllAlong)
     const auto accent = onBlack (colour).overlaidWith (colour.brighter (0.4f));
 
     for (int x : { 5, 20, 34 })
-        EXPECT_TRUE (near (image.getPixelAt (x, 22), accent)) << x;
+        EXPECT_TRUE (ComponentImage::near (image.getPixelAt (x, 22), accent)) << x;
 }
 
 TEST (ControlTile, DrawsItsNameInTheLabelStrip)
@@ -174,14 +168,6 @@ TEST (ControlTile, ShowsTheDragTargetMarkWhileItIsSet)
     tile.setDragTarget (false);
     const auto cleared = ComponentImage::render (tile);
 
-    int markedChanges = 0, clearedChanges = 0;
-    for (int y = 0; y < 52; ++y)
-        for (int x = 0; x < 120; ++x)
-        {
-            markedChanges += plain.getPixelAt (x, y) != marked.getPixelAt (x, y) ? 1 : 0;
-            clearedChanges += plain.getPixelAt (x, y) != cleared.getPixelAt (x, y) ? 1 : 0;
-        }
-
-    EXPECT_GT (markedChanges, 100);
-    EXPECT_EQ (clearedChanges, 0);
+    EXPECT_GT (ComponentImage::countDifferences (plain, marked), 100);
+    EXPECT_TRUE (ComponentImage::same (plain, cleared));
 }

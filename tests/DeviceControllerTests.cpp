@@ -6,8 +6,10 @@
 #include "doubles/InMemoryMidiPorts.h"
 #include "doubles/UsbBus.h"
 #include "sim/SimulatedController.h"
+#include "support/Hex.h"
 #include "support/JucePrinters.h"
 #include "support/MessageLoop.h"
+#include "support/PortDelivery.h"
 #include "support/Traces.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +19,6 @@ namespace
 using Status = Device::ConnectionStatus;
 using Request = ControllerProtocol::Request;
 using Answer = ControllerProtocol::Answer;
-
-juce::String hex (const juce::MidiMessage& m)
-{
-    return juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 1);
-}
 
 // A trace without the time stamp that the answer and event traces begin with.
 juce::String withoutTimeStamp (const juce::String& line)
@@ -126,14 +123,7 @@ protected:
 
     // Everything the simulated controller has sent so far, and what the device
     // controller asked in turn, answered and handled.
-    void settle()
-    {
-        for (int round = 0; round < 3; ++round)
-        {
-            ASSERT_TRUE (ports.waitUntilDelivered());
-            ASSERT_TRUE (MessageLoop::runPosted());
-        }
-    }
+    void settle() { ASSERT_TRUE (deliverAndRunPosted (ports, 3)); }
 
     void connect()
     {

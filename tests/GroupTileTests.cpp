@@ -76,12 +76,8 @@ TEST (GroupTile, LooksTheSameWhateverItsColour)
     Group plain (0, 0, "Filter", "", 2);
     red.setSize (250, 12);
     plain.setSize (250, 12);
-    const auto a = ComponentImage::render (red, background);
-    const auto b = ComponentImage::render (plain, background);
-
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 250; ++x)
-            ASSERT_EQ (a.getPixelAt (x, y), b.getPixelAt (x, y)) << x << "," << y;
+    EXPECT_TRUE (
+        ComponentImage::same (ComponentImage::render (red, background), ComponentImage::render (plain, background)));
 }
 
 TEST (GroupTile, ShowsItsNameInCapitals)

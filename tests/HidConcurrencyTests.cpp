@@ -17,12 +17,16 @@ TEST (HidConcurrency, TwoThreadsEnumeratingAndOpeningAtOnceDoNotMeet)
     // Standard error stays open for a sanitizer's report.
     StdoutCapture output;
 
-    std::atomic<bool> done{ false };
+    std::atomic<bool> checking{ false }, done{ false };
     int connections = 0;
 
     std::thread worker (
         [&]
         {
+            // Not before the other thread's checks are under way.
+            while (! checking)
+                std::this_thread::yield();
+
             std::vector<juce::uint8> record (1089, 0x11);
             record[0] = 0;
 
@@ -53,6 +57,7 @@ TEST (HidConcurrency, TwoThreadsEnumeratingAndOpeningAtOnceDoNotMeet)
         UsbBus::unplug (other);
         hid_free_enumeration (hid_enumerate (0, 0));
         ++checks;
+        checking = true;
     }
 
     worker.join();

@@ -2,7 +2,9 @@
 #include "device/QuorvelCommand.h"
 #include "doubles/InMemoryMidiPorts.h"
 #include "sim/SimulatedController.h"
+#include "support/Hex.h"
 #include "support/MessageLoop.h"
+#include "support/PortDelivery.h"
 #include "support/RecordingMidiDelegate.h"
 #include "support/StderrCapture.h"
 
@@ -15,11 +17,6 @@ namespace
 using Bytes = std::vector<juce::uint8>;
 
 juce::MidiMessage rawMessage (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int) bytes.size()); }
-
-juce::String hex (const juce::MidiMessage& m)
-{
-    return juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 1);
-}
 
 class MidiLink : public ::testing::Test
 {
@@ -40,11 +37,7 @@ protected:
 
     // Every injected message handed to the link, and every message the link
     // posted before now delivered (or dropped) on this thread.
-    void drain()
-    {
-        ASSERT_TRUE (ports.waitUntilDelivered());
-        ASSERT_TRUE (MessageLoop::runPosted());
-    }
+    void drain() { ASSERT_TRUE (deliverAndRunPosted (ports)); }
 
     void injectControl (const Bytes& bytes) { ports.inject (controller.getControlIdentifier(), rawMessage (bytes)); }
 
@@ -273,6 +266,8 @@ TEST_F (MidiLink, ALongUploadReachesTheControllerWholeInChunksAndIsReportedSent)
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! results.empty(); }));
     EXPECT_EQ (results, std::vector<bool>{ true });
+    // The request leaves on the writer's thread after the upload's completion is posted.
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return controller.protocol().getReceivedFrames().size() >= 2; }));
     drain();
 
     Bytes upload{ 0xF0 };
@@ -298,7 +293,7 @@ TEST_F (MidiLink, ALongUploadReachesTheControllerWholeInChunksAndIsReportedSent)
     EXPECT_EQ (reassembled, upload);
     EXPECT_EQ (chunks.back(), (Bytes{ 0xF0, 0x00, 0x21, 0x45, 0x02, 0x7F, 0xF7 }));
 
-    const auto& frames = controller.protocol().getReceivedFrames();
+    const auto frames = controller.protocol().getReceivedFrames();
     ASSERT_EQ (frames.size(), 2u);
     EXPECT_EQ (frames[0], upload);
     EXPECT_EQ (controller.protocol().presetJson, utf8);

@@ -1,24 +1,12 @@
 #include "views/PresetGrid.h"
 
+#include "support/Children.h"
+#include "support/Fixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::String fixture (const char* name)
-{
-    return juce::File (QUORVEL_FIXTURES_DIR).getChildFile ("preset").getChildFile (name).loadFileAsString();
-}
-
-template <typename Kind>
-juce::Array<Kind*> childrenOf (juce::Component& parent)
-{
-    juce::Array<Kind*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* kind = dynamic_cast<Kind*> (child))
-            found.add (kind);
-    return found;
-}
-
 juce::StringArray tileNames (PresetGrid& grid)
 {
     juce::StringArray names;
@@ -31,7 +19,7 @@ struct GridOnFixture
 {
     GridOnFixture()
     {
-        EXPECT_TRUE (preset.importJson (fixture ("two-pages.json")));
+        EXPECT_TRUE (preset.importJson (loadFixture ("preset/two-pages.json")));
         grid.setSize (790, 500);
     }
 

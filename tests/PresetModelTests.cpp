@@ -1,20 +1,16 @@
 #include "model/PresetModel.h"
 
+#include "support/Fixtures.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::String fixture (const char* name)
-{
-    return juce::File (QUORVEL_FIXTURES_DIR).getChildFile ("preset").getChildFile (name).loadFileAsString();
-}
-
 Model::Preset imported (const char* name)
 {
     Model::Preset preset;
-    EXPECT_TRUE (preset.importJson (fixture (name)));
+    EXPECT_TRUE (preset.importJson (loadFixture ("preset/" + juce::String (name))));
     return preset;
 }
 } // namespace
@@ -145,7 +141,7 @@ TEST (PresetDocument, GetControlFindsTheFirstRecordOfACellOrTheSharedEmptyRecord
     EXPECT_EQ (preset.getControl (5, 5).name, "Written");
     EXPECT_EQ (preset.getAllControls().size(), 7);
 
-    ASSERT_TRUE (preset.importJson (fixture ("groups.json")));
+    ASSERT_TRUE (preset.importJson (loadFixture ("preset/groups.json")));
     EXPECT_EQ (&preset.getControl (0, 0), &miss);
     EXPECT_EQ (miss.name, "Written");
 }

@@ -5,6 +5,8 @@
 #include "views/Colours.h"
 #include "views/PresetView.h"
 
+#include "support/ComponentImage.h"
+#include "support/Fixtures.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -21,44 +23,23 @@ juce::File outputFile (const juce::String& name)
 juce::Image renderToPng (juce::Component& component, const juce::String& name)
 {
     auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-    auto file = outputFile (name);
-    file.deleteFile();
-
-    juce::FileOutputStream stream (file);
-    EXPECT_TRUE (stream.openedOk());
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (png.writeImageToStream (image, stream));
+    EXPECT_TRUE (ComponentImage::writePng (image, outputFile (name)));
     return image;
 }
 
 // Pixels within a rounding step of `colour`.
-int countColour (const juce::Image& image, juce::Colour colour)
-{
-    const auto near = [colour] (juce::Colour pixel)
-    {
-        return std::abs (pixel.getRed() - colour.getRed()) <= 1 && std::abs (pixel.getGreen() - colour.getGreen()) <= 1
-            && std::abs (pixel.getBlue() - colour.getBlue()) <= 1;
-    };
-
-    int count = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            count += near (image.getPixelAt (x, y)) ? 1 : 0;
-    return count;
-}
+int countColour (const juce::Image& image, juce::Colour colour) { return ComponentImage::countNear (image, colour, 1); }
 } // namespace
 
 TEST (PresetViewRendering, DrawsBothPagesAndTheEditorToPngFiles)
 {
     Model::Preset preset;
-    const auto json =
-        juce::File (QUORVEL_FIXTURES_DIR).getChildFile ("preset").getChildFile ("two-pages.json").loadFileAsString();
-    ASSERT_TRUE (preset.importJson (json));
+    ASSERT_TRUE (preset.importJson (loadFixture ("preset/two-pages.json")));
 
     PresetView view (preset);
     view.setSize (800, 600);
     view.reload();
-    MessageLoop::run (30);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     const auto firstPage = renderToPng (view, "preset-view-page-1.png");
 
@@ -70,7 +51,7 @@ TEST (PresetViewRendering, DrawsBothPagesAndTheEditorToPngFiles)
     }
 
     view.setCurrentPageNumber (1);
-    MessageLoop::run (30);
+    ASSERT_TRUE (MessageLoop::runPosted());
     const auto secondPage = renderToPng (view, "preset-view-page-2.png");
     EXPECT_EQ (countColour (secondPage, juce::Colours::black.overlaidWith (QuorvelColours::tileColour ("C44795"))), 0);
     EXPECT_GT (countColour (secondPage, juce::Colours::black.overlaidWith (QuorvelColours::tileColour ("529DEC"))), 50);

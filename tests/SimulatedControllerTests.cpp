@@ -2,7 +2,7 @@
 #include "device/QuorvelCommand.h"
 #include "doubles/InMemoryMidiPorts.h"
 #include "sim/SimulatedController.h"
-#include "support/MessageLoop.h"
+#include "support/PortDelivery.h"
 #include "support/RecordingMidiDelegate.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +33,7 @@ protected:
         drain();
     }
 
-    void drain()
-    {
-        ASSERT_TRUE (ports.waitUntilDelivered());
-        ASSERT_TRUE (MessageLoop::runPosted());
-    }
+    void drain() { ASSERT_TRUE (deliverAndRunPosted (ports)); }
 
     void request (QC::Object object) { midi->sendRequestSysex (QC::composeMessage (QC::Type::FileRequest, object)); }
 

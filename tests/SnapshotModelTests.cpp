@@ -1,4 +1,5 @@
 #include "model/SnapshotModel.h"
+#include "support/Fixtures.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,6 @@
 
 namespace
 {
-juce::String loadFixture (const char* name)
-{
-    return juce::File (QUORVEL_FIXTURES_DIR).getChildFile (name).loadFileAsString();
-}
-
 struct Expected
 {
     int slot;

@@ -1,3 +1,4 @@
+#include "support/ComponentImage.h"
 #include "views/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -50,19 +51,12 @@ TEST (SnapshotTile, PaintsItsColourOverTheWindowBackgroundAndDarkerWithAWhiteRim
     Snapshot tile (0, 0, "", "F45C51", { 0, 0, 120, 70 });
     const auto background = tile.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
-    const auto render = [&tile]
-    {
-        juce::Image image (juce::Image::ARGB, tile.getWidth(), tile.getHeight(), true);
-        juce::Graphics g (image);
-        tile.paintEntireComponent (g, false);
-        return image;
-    };
+    const auto render = [&tile] { return ComponentImage::render (tile); };
 
     const auto expectNear = [] (juce::Colour actual, juce::Colour expected)
     {
-        EXPECT_NEAR (actual.getRed(), expected.getRed(), 2);
-        EXPECT_NEAR (actual.getGreen(), expected.getGreen(), 2);
-        EXPECT_NEAR (actual.getBlue(), expected.getBlue(), 2);
+        EXPECT_TRUE (ComponentImage::near (actual, expected))
+            << actual.toDisplayString (false) << " instead of " << expected.toDisplayString (false);
     };
 
     // Well inside the tile, where neither text nor rim reach.

@@ -92,18 +92,6 @@ void InMemoryMidiPorts::addPort (const juce::String& name, const juce::String& i
     addOutput (name, identifier);
 }
 
-void InMemoryMidiPorts::setInputs (const juce::Array<juce::MidiDeviceInfo>& devices)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    inputs = devices;
-}
-
-void InMemoryMidiPorts::setOutputs (const juce::Array<juce::MidiDeviceInfo>& devices)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    outputs = devices;
-}
-
 void InMemoryMidiPorts::removeDevice (const juce::String& identifier)
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -168,22 +156,6 @@ std::vector<juce::uint8> InMemoryMidiPorts::getSentBytes (const juce::String& id
         all.insert (all.end(), bytes.begin(), bytes.end());
 
     return all;
-}
-
-bool InMemoryMidiPorts::isInputOpen (const juce::String& identifier) const
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return std::any_of (openInputs.begin(),
-                        openInputs.end(),
-                        [&] (auto* in) { return in->info.identifier == identifier; });
-}
-
-bool InMemoryMidiPorts::isOutputOpen (const juce::String& identifier) const
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return std::any_of (openOutputs.begin(),
-                        openOutputs.end(),
-                        [&] (auto* out) { return out->info.identifier == identifier; });
 }
 
 int InMemoryMidiPorts::getNumOpenPorts() const

@@ -31,9 +31,7 @@ public:
     void addInput (const juce::String& name, const juce::String& identifier);
     void addOutput (const juce::String& name, const juce::String& identifier);
     void addPort (const juce::String& name, const juce::String& identifier); // an input and an output
-    void setInputs (const juce::Array<juce::MidiDeviceInfo>& devices);
-    void setOutputs (const juce::Array<juce::MidiDeviceInfo>& devices);
-    void removeDevice (const juce::String& identifier); // from both lists
+    void removeDevice (const juce::String& identifier);                      // from both lists
 
     // Opening the identifier fails from now on, whether it is listed or not.
     void failToOpenInput (const juce::String& identifier);
@@ -53,8 +51,6 @@ public:
     // Every byte sent on an output with that identifier, in order.
     std::vector<juce::uint8> getSentBytes (const juce::String& identifier) const;
 
-    bool isInputOpen (const juce::String& identifier) const;
-    bool isOutputOpen (const juce::String& identifier) const;
     int getNumOpenPorts() const;
 
     // Called on the sending thread for every send, after it is logged.

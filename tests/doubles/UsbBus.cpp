@@ -60,9 +60,6 @@ int addDevice (Bus& b, const UsbBus::DeviceSpec& spec, bool plugged)
     device.plugged = plugged;
     device.state.kernelDriver = spec.kernelDriver;
 
-    if (device.spec.filename.empty())
-        device.spec.filename = juce::String::formatted ("%03d", id).toStdString();
-
     return id;
 }
 
@@ -135,7 +132,8 @@ int rescan (Bus& b)
         {
             const auto& spec = b.devices[id].spec;
             auto* node = new UsbDeviceNode{};
-            copyText (node->filename, spec.filename, sizeof node->filename);
+            // Numbered in plug order: "001", "002", ...
+            copyText (node->filename, juce::String::formatted ("%03d", id).toStdString(), sizeof node->filename);
             node->bus = busNode;
             node->descriptor.idVendor = spec.vendorId;
             node->descriptor.idProduct = spec.productId;
@@ -469,8 +467,6 @@ int usb_control_msg (
 
     if (device != nullptr)
     {
-        transfer.deviceId = dev->deviceId;
-
         if (! b.replies.empty())
         {
             reply = b.replies.front();

@@ -30,7 +30,6 @@ public:
         juce::uint16 vendorId = 0;
         juce::uint16 productId = 0;
         std::string bus = "001";
-        std::string filename;                    // empty: numbered in plug order, "001", "002", ...
         std::optional<std::string> kernelDriver; // the driver bound to interface 0, if any
         bool canOpen = true;
         bool canDetach = true; // whether the bound driver lets go
@@ -58,7 +57,6 @@ public:
 
     struct ControlTransfer
     {
-        int deviceId = 0;
         int requestType = 0;
         int request = 0;
         int value = 0;

@@ -7,6 +7,7 @@
 #include "shell/QuorvelOne.h"
 #include "sim/SimulatedController.h"
 #include "support/MessageLoop.h"
+#include "support/PortDelivery.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +219,7 @@ TEST_F (ApplicationLifeCycle, RefusedFileThatCannotBeMovedIsNeverOverwritten)
     {
         QuorvelOne app;
         app.initialise ({});
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (3500); // one periodic save
+        MessageLoop::run (3500); // one periodic save
         app.shutdown();
     }
 
@@ -270,8 +271,8 @@ TEST_F (ApplicationLifeCycle, DeviceControllerSupervisesFromStartUpAndIsClosedAt
 
         // The first once-a-second check opens the controller's ports and asks for its identity.
         EXPECT_TRUE (MessageLoop::runUntil ([&] { return controller.protocol().countRequests (0x02, 0x7F) == 1; }));
-        ASSERT_TRUE (ports.waitUntilDelivered());
-        MessageLoop::run (100);
+        // Its answers, and what they have the application ask in turn, handled.
+        ASSERT_TRUE (deliverAndRunPosted (ports, 3));
         EXPECT_EQ (ports.getNumOpenPorts(), 6);
 
         app.shutdown();

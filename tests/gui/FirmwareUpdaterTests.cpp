@@ -320,13 +320,11 @@ TEST_F (FirmwareUpdate, ControllersBootloaderCheckRunsSafelyWhileTheJobWrites)
         void timerCallback() override
         {
             controller->timerCallback();
-            times.push_back (juce::Time::getMillisecondCounter());
             sawUpdateMode = sawUpdateMode || device->getConnectionStatus() == Device::ConnectionStatus::UpdateMode;
         }
 
         DeviceController* controller = nullptr;
         Device* device = nullptr;
-        std::vector<juce::uint32> times;
         bool sawUpdateMode = false;
     } ticker;
 
@@ -349,11 +347,11 @@ TEST_F (FirmwareUpdate, ControllersBootloaderCheckRunsSafelyWhileTheJobWrites)
     EXPECT_EQ (UsbBus::state (bootloader).rebootReports, 1);
     EXPECT_TRUE (ticker.sawUpdateMode);
 
-    const auto transfers = UsbBus::transfers();
-    ASSERT_FALSE (transfers.empty());
-    const auto firstWrite = transfers.front().startedAt, lastWrite = transfers.back().startedAt;
-    const auto ticksDuringTheWrites = std::count_if (ticker.times.begin(),
-                                                     ticker.times.end(),
-                                                     [&] (auto t) { return t > firstWrite && t < lastWrite; });
-    EXPECT_GT (ticksDuringTheWrites, 5);
+    // The worker looks for the bootloader only before it connects: every search
+    // of the bus between its first and last write is one of the controller's checks.
+    const auto calls = UsbBus::calls();
+    const auto firstWrite = std::find (calls.begin(), calls.end(), "usb_control_msg");
+    const auto lastWrite = std::find (calls.rbegin(), calls.rend(), "usb_control_msg").base();
+    ASSERT_NE (firstWrite, calls.end());
+    EXPECT_GT (std::count (firstWrite, lastWrite, "usb_find_devices"), 5);
 }

@@ -2,6 +2,8 @@
 #include "views/List.h"
 #include "views/PresetGrid.h"
 
+#include "support/ComponentImage.h"
+#include "support/Fixtures.h"
 #include "support/MessageLoop.h"
 #include "support/MouseDriver.h"
 #include "support/StderrCapture.h"
@@ -11,14 +13,6 @@
 
 namespace
 {
-juce::String fixture (const char* name)
-{
-    return juce::File (QUORVEL_FIXTURES_DIR).getChildFile ("preset").getChildFile (name).loadFileAsString();
-}
-
-// Centre of cell `slot` of a 790 x 500 grid, in grid coordinates.
-juce::Point<int> centreOf (int slot) { return { 10 + (slot % 6) * 130 + 60, 36 + (slot / 6) * 78 + 26 }; }
-
 struct Move
 {
     int fromPage, fromSlot, toPage, toSlot;
@@ -29,7 +23,7 @@ class GridWithMouse : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (preset.importJson (fixture ("two-pages.json")));
+        ASSERT_TRUE (preset.importJson (loadFixture ("preset/two-pages.json")));
         grid.setSize (790, 500);
         grid.reload (0);
         grid.onClick = [this] (int page, int slot) { clicks.add ({ page, slot }); };
@@ -61,6 +55,9 @@ protected:
                     return cell;
         return nullptr;
     }
+
+    // The centre of cell `slot`, in grid coordinates.
+    juce::Point<int> centreOf (int slot) { return cellAt (slot)->getBounds().getCentre(); }
 
     // The grid's own traces, without what the X server has to say.
     static juce::StringArray gridTraces (StderrCapture& capture)
@@ -335,19 +332,11 @@ TEST_F (GridWithMouse, TheMouseBrightensATilesFillButNotItsAccent)
     ASSERT_NE (list, nullptr);
     mouse->moveTo (grid, { 785, 495 });
 
-    const auto render = [] (juce::Component& c)
-    {
-        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, false);
-        return image;
-    };
-
-    const auto before = render (*list);
+    const auto before = ComponentImage::render (*list);
     mouse->moveTo (*list, { 60, 45 });
-    const auto hovered = render (*list);
+    const auto hovered = ComponentImage::render (*list);
     mouse->moveTo (grid, { 785, 495 });
-    const auto after = render (*list);
+    const auto after = ComponentImage::render (*list);
 
     // The left dot keeps its colour; the other two light up.
     EXPECT_EQ (before.getPixelAt (50, 23), hovered.getPixelAt (50, 23));

@@ -172,10 +172,11 @@ TEST_F (PresetUpload, ControllersAnswerEndsTheWaitWithItsTrace)
 TEST_F (PresetUpload, AnswerBeforeTheRequestWasSentIsIgnored)
 {
     controller.sendActionMessage ("Ack");
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     StderrCapture capture;
     start();
+    ASSERT_TRUE (MessageLoop::runUntil ([this] { return sends == 1; }));
 
     // Well past a few ticks, the job still waits.
     MessageLoop::run (400);

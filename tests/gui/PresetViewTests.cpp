@@ -1,5 +1,7 @@
 #include "views/PresetView.h"
 
+#include "support/Children.h"
+#include "support/Fixtures.h"
 #include "support/MessageLoop.h"
 #include "support/MouseDriver.h"
 #include "support/TestWindow.h"
@@ -8,27 +10,12 @@
 
 namespace
 {
-juce::String fixture (const char* name)
-{
-    return juce::File (QUORVEL_FIXTURES_DIR).getChildFile ("preset").getChildFile (name).loadFileAsString();
-}
-
-template <typename Kind>
-Kind* childOf (juce::Component& parent, const juce::String& name = {})
-{
-    for (auto* child : parent.getChildren())
-        if (auto* kind = dynamic_cast<Kind*> (child))
-            if (name.isEmpty() || child->getName() == name)
-                return kind;
-    return nullptr;
-}
-
 class PresetViewTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (preset.importJson (fixture ("two-pages.json")));
+        ASSERT_TRUE (preset.importJson (loadFixture ("preset/two-pages.json")));
         view.setSize (800, 600);
         view.onPageChange = [this] (int page) { pageChanges.add (page); };
         window = std::make_unique<TestWindow> (view);
@@ -50,7 +37,8 @@ protected:
         view.reload();
     }
 
-    void settle() { MessageLoop::run (30); }
+    // Whatever the last gesture posted has run.
+    void settle() { ASSERT_TRUE (MessageLoop::runPosted()); }
 
     Control* tileAt (int slot)
     {
@@ -157,7 +145,7 @@ TEST_F (PresetViewTest, AnImportRebuildsTheShownPageThenTheFirstPage)
     ASSERT_EQ (firstCaption(), "5-01");
     pageChanges.clear();
 
-    importAndReload (fixture ("two-pages.json"));
+    importAndReload (loadFixture ("preset/two-pages.json"));
 
     // At once the page shown before, built from the new document.
     EXPECT_EQ (firstCaption(), "5-01");
@@ -295,7 +283,7 @@ TEST_F (PresetViewTest, AnImportClosesTheEditor)
     settle();
     openEditorOn (0);
 
-    importAndReload (fixture ("two-pages.json"));
+    importAndReload (loadFixture ("preset/two-pages.json"));
     EXPECT_FALSE (view.controlDetail.isVisible());
 }
 
@@ -318,7 +306,7 @@ TEST_F (PresetViewTest, AnEditorLeftOpenByAFailedImportWritesNothing)
     EXPECT_TRUE (preset.getControl (0, 0).name.isEmpty());
     EXPECT_TRUE (view.controlDetail.getLastAction().isEmpty());
 
-    importAndReload (fixture ("two-pages.json"));
+    importAndReload (loadFixture ("preset/two-pages.json"));
     settle();
     openEditorOn (0);
     mouse->click (button ("Remove"));

@@ -27,7 +27,7 @@ struct GridWindow
         grid.setBounds (content.getLocalBounds());
         window.emplace (content);
         driver.emplace (content);
-        MessageLoop::run (50);
+        EXPECT_TRUE (MessageLoop::runPosted());
     }
 
     Slot& cell (int slot)

@@ -1,5 +1,8 @@
 #include "views/SnapshotView.h"
 
+#include "support/Children.h"
+#include "support/ComponentImage.h"
+#include "support/Fixtures.h"
 #include "support/MessageLoop.h"
 #include "support/MouseDriver.h"
 #include "support/StderrCapture.h"
@@ -11,23 +14,6 @@
 
 namespace
 {
-juce::String loadFixture (const char* name)
-{
-    return juce::File (QUORVEL_FIXTURES_DIR).getChildFile (name).loadFileAsString();
-}
-
-template <typename ComponentType>
-juce::Array<ComponentType*> childrenOf (juce::Component& parent)
-{
-    juce::Array<ComponentType*> found;
-
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<ComponentType*> (child))
-            found.add (typed);
-
-    return found;
-}
-
 // The view on the two-bank fixture, in a window, with every report it makes
 // written down.
 struct ViewWindow
@@ -90,7 +76,7 @@ struct ViewWindow
     void openEditorOn (int slot)
     {
         mouse().click (*tileOn (slot));
-        MessageLoop::run (20);
+        ASSERT_TRUE (MessageLoop::runPosted());
     }
 
     Model::Snapshot document;
@@ -122,7 +108,7 @@ TEST (SnapshotView, TheChooserReportsBankZeroOnceOnTheFirstTurnOfTheMessageLoop)
     };
     EXPECT_EQ (tileCount(), 0);
 
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     EXPECT_EQ (bankChanges, juce::Array<int>{ 0 });
     EXPECT_EQ (tileCount(), 7);
 
@@ -142,14 +128,14 @@ TEST (SnapshotView, TheChooserReportsBankZeroOnceOnTheFirstTurnOfTheMessageLoop)
 TEST (SnapshotView, SettingTheBankShowsItAtOnceAndTheChooserEchoesOnlyAChange)
 {
     ViewWindow window;
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     window.view.setCurrentBankNumber (1);
     EXPECT_EQ (window.grid().getCurrentBankNumber(), 1);
     EXPECT_EQ (window.tileNames(), juce::StringArray ("2-04 Lead", "2-34 Pads"));
     EXPECT_EQ (window.bankChanges, juce::Array<int>{ 0 });
 
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     EXPECT_EQ (window.bankChanges, juce::Array<int> ({ 0, 1 }));
     EXPECT_EQ (window.chooser().getText(), "Bank 2");
 
@@ -159,7 +145,7 @@ TEST (SnapshotView, SettingTheBankShowsItAtOnceAndTheChooserEchoesOnlyAChange)
 
     // The user's own choice.
     window.chooser().juce::ComboBox::setSelectedId (5, juce::sendNotificationAsync);
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     EXPECT_EQ (window.bankChanges, juce::Array<int> ({ 0, 1, 4 }));
     EXPECT_EQ (window.grid().getCurrentBankNumber(), 4);
     EXPECT_EQ (window.view.getCurrentBankNumber(), 4);
@@ -168,9 +154,9 @@ TEST (SnapshotView, SettingTheBankShowsItAtOnceAndTheChooserEchoesOnlyAChange)
 TEST (SnapshotView, ABankOutsideTheControllersTwelveIsIgnoredAndNeverReportedAsNoBank)
 {
     ViewWindow window;
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     window.view.setCurrentBankNumber (1);
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     const juce::Array<int> reported{ 0, 1 };
     ASSERT_EQ (window.bankChanges, reported);
 
@@ -191,19 +177,19 @@ TEST (SnapshotView, ABankOutsideTheControllersTwelveIsIgnoredAndNeverReportedAsN
     SnapshotBankSelectionList chooser;
     juce::Array<int> chosen;
     chooser.onBankChange = [&] (int bankNumber) { chosen.add (bankNumber); };
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     chooser.setSelectedId (12, juce::sendNotificationAsync);
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     EXPECT_EQ (chooser.getSelectedId(), -1);
     chooser.setSelectedId (3, juce::sendNotificationAsync);
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     EXPECT_EQ (chosen, juce::Array<int> ({ 0, 3 }));
 }
 
 TEST (SnapshotView, AClickOpensTheEditorOnTheSnapshotAndCancelChangesNothing)
 {
     ViewWindow window;
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     const auto before = window.document.exportJson();
 
     window.openEditorOn (1);
@@ -214,7 +200,7 @@ TEST (SnapshotView, AClickOpensTheEditorOnTheSnapshotAndCancelChangesNothing)
     EXPECT_EQ (window.picker().getColour(), "F45C51");
 
     window.mouse().click (window.button ("Cancel"));
-    MessageLoop::run (20);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     EXPECT_FALSE (window.editor().isVisible());
     EXPECT_EQ (window.document.exportJson(), before);
@@ -226,16 +212,16 @@ TEST (SnapshotView, AClickOpensTheEditorOnTheSnapshotAndCancelChangesNothing)
 TEST (SnapshotView, SaveWritesTheNewNameAndColourBeforeReportingAndTheTileFollows)
 {
     ViewWindow window;
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     window.openEditorOn (1);
 
     window.mouse().click (window.nameField());
-    MessageLoop::run (20);
+    ASSERT_TRUE (MessageLoop::runPosted());
     auto* textEditor = window.nameField().getCurrentTextEditor();
     ASSERT_NE (textEditor, nullptr);
     textEditor->setText ("Verse \"two\"");
     textEditor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    MessageLoop::run (20);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     for (auto* swatch : window.picker().getChildren())
         if (swatch->getName() == "Green")
@@ -249,7 +235,7 @@ TEST (SnapshotView, SaveWritesTheNewNameAndColourBeforeReportingAndTheTileFollow
     };
 
     window.mouse().click (window.button ("Save"));
-    MessageLoop::run (20);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     ASSERT_EQ (window.saves.size(), 1);
     EXPECT_EQ (window.saves[0], (std::array<int, 2>{ 0, 1 }));
@@ -266,7 +252,7 @@ TEST (SnapshotView, SaveWritesTheNewNameAndColourBeforeReportingAndTheTileFollow
 TEST (SnapshotView, SaveKeepsAColourThatNoSwatchShows)
 {
     ViewWindow window;
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     window.document.get (0, 2).colour = "f49500";
     window.view.reload();
 
@@ -280,7 +266,7 @@ TEST (SnapshotView, SaveKeepsAColourThatNoSwatchShows)
             EXPECT_FALSE (dynamic_cast<juce::Button*> (swatch)->getToggleState()) << swatch->getName();
 
         window.mouse().click (window.button ("Save"));
-        MessageLoop::run (20);
+        ASSERT_TRUE (MessageLoop::runPosted());
         EXPECT_EQ (window.document.get (0, slot).colour, colour);
     }
 
@@ -294,7 +280,7 @@ TEST (SnapshotView, RemoveEmptiesTheRecordReportsItAndTheTileGoes)
 
     StderrCapture capture;
     window.mouse().click (window.button ("Remove"));
-    MessageLoop::run (20);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     juce::StringArray traces;
     for (const auto& line : capture.lines())
@@ -326,7 +312,7 @@ TEST (SnapshotEditor, RemoveWithoutAListenerStillEmptiesTheRecord)
     for (auto* child : editor.getChildren())
         if (child->getName() == SnapshotDetail::removeButtonText)
             dynamic_cast<juce::Button*> (child)->triggerClick();
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     EXPECT_TRUE (capture.lines().contains ("Remove 1"));
     EXPECT_FALSE (capture.lines().contains ("Remove 2"));
@@ -338,13 +324,13 @@ TEST (SnapshotEditor, RemoveWithoutAListenerStillEmptiesTheRecord)
 TEST (SnapshotView, AnEditorWhoseRecordIsGoneChangesAndReportsNothing)
 {
     ViewWindow window;
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     // The list is replaced by one that fails to import while the editor is open.
     window.openEditorOn (1);
     ASSERT_FALSE (window.document.importJson ("not JSON"));
     window.mouse().click (window.button ("Save"));
-    MessageLoop::run (20);
+    ASSERT_TRUE (MessageLoop::runPosted());
     EXPECT_TRUE (window.saves.isEmpty());
     EXPECT_FALSE (window.editor().isVisible());
 
@@ -368,7 +354,7 @@ TEST (SnapshotView, AnEditorWhoseRecordIsGoneChangesAndReportsNothing)
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->triggerClick();
 
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     EXPECT_TRUE (reports.isEmpty());
     EXPECT_EQ (missing.name, "Held");
     EXPECT_FALSE (missing.isUsed);
@@ -378,9 +364,9 @@ TEST (SnapshotView, AnEditorWhoseRecordIsGoneChangesAndReportsNothing)
 TEST (SnapshotView, ADropIsPassedOnUnchanged)
 {
     ViewWindow window;
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     window.view.setCurrentBankNumber (1);
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     auto& grid = window.grid();
     const auto from = window.tileOn (3)->getBounds().getCentre();
@@ -397,7 +383,7 @@ TEST (SnapshotView, ADropIsPassedOnUnchanged)
 TEST (SnapshotView, RendersTwoBanksAndTheEditorToPictures)
 {
     ViewWindow window;
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
 
     const auto outputDir = juce::File (QUORVEL_TEST_OUTPUT_DIR);
     ASSERT_TRUE (outputDir.createDirectory());
@@ -405,22 +391,42 @@ TEST (SnapshotView, RendersTwoBanksAndTheEditorToPictures)
     const auto write = [&] (const char* name)
     {
         const auto image = window.view.createComponentSnapshot (window.view.getLocalBounds(), true, 1.0f);
-        auto file = outputDir.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
-        EXPECT_TRUE (stream.openedOk());
-        EXPECT_TRUE (png.writeImageToStream (image, stream));
-        stream.flush();
+        const auto file = outputDir.getChildFile (name);
+        EXPECT_TRUE (ComponentImage::writePng (image, file));
         EXPECT_GT (file.getSize(), 1000);
+        return image;
     };
 
-    write ("snapshot-view-bank-1.png");
+    // Each tile of the bank shown fills most of itself with its colour over the
+    // window's background.
+    const auto background = window.view.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    const auto expectTilesColoursIn = [&] (const juce::Image& image, int numTiles)
+    {
+        const auto tiles = childrenOf<Snapshot> (window.grid());
+        EXPECT_EQ (tiles.size(), numTiles);
+
+        for (auto* tile : tiles)
+        {
+            SCOPED_TRACE (tile->getLabel());
+            EXPECT_GT (ComponentImage::countNear (image, background.overlaidWith (tile->getColour()), 1), 1000);
+        }
+    };
+
+    const auto firstBank = write ("snapshot-view-bank-1.png");
+    expectTilesColoursIn (firstBank, 7);
+    ASSERT_NE (window.tileOn (1), nullptr);
+    const auto verse = background.overlaidWith (window.tileOn (1)->getColour());
+
     window.view.setCurrentBankNumber (1);
-    MessageLoop::run (50);
-    write ("snapshot-view-bank-2.png");
+    ASSERT_TRUE (MessageLoop::runPosted());
+    const auto secondBank = write ("snapshot-view-bank-2.png");
+    expectTilesColoursIn (secondBank, 2);
+    EXPECT_FALSE (ComponentImage::same (firstBank, secondBank));
+    // The first bank's red "Verse" is nowhere on the second.
+    EXPECT_EQ (ComponentImage::countNear (secondBank, verse, 1), 0);
+
     window.view.setCurrentBankNumber (0);
-    MessageLoop::run (50);
+    ASSERT_TRUE (MessageLoop::runPosted());
     window.openEditorOn (35);
     write ("snapshot-view-editor.png");
 }

@@ -35,7 +35,7 @@ TEST (TextInputWithMouse, ASingleClickOpensASingleLineEditorBelowTheCaption)
     MouseDriver mouse (window.content);
 
     mouse.click (window.editable);
-    MessageLoop::run (20);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return window.editable.getCurrentTextEditor() != nullptr; }));
 
     auto* editor = window.editable.getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);

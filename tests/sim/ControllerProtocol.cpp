@@ -190,7 +190,7 @@ void ControllerProtocol::receiveBytes (const std::uint8_t* bytes, std::size_t si
 
 void ControllerProtocol::handleFrame (const Bytes& frame)
 {
-    receivedFrames.push_back (frame);
+    receivedFrames.add (frame);
 
     // Data bytes: between F0 and F7.
     const Bytes data (frame.begin() + 1, frame.end() - 1);
@@ -290,11 +290,16 @@ void ControllerProtocol::answer (Request request, std::uint8_t object, const std
     }
 }
 
+std::vector<ControllerProtocol::Bytes> ControllerProtocol::getReceivedFrames() const { return receivedFrames.get(); }
+
+void ControllerProtocol::clearReceivedFrames() { receivedFrames.clear(); }
+
 int ControllerProtocol::countRequests (std::uint8_t command, std::uint8_t objectOrEvent) const
 {
+    const auto frames = receivedFrames.get();
     return static_cast<int> (
-        std::count_if (receivedFrames.begin(),
-                       receivedFrames.end(),
+        std::count_if (frames.begin(),
+                       frames.end(),
                        [&] (const Bytes& frame)
                        {
                            return frame.size() >= 7
@@ -374,4 +379,35 @@ ControllerProtocol::Snapshot* ControllerProtocol::find (int bankNumber, int slot
             return &s;
 
     return nullptr;
+}
+
+//==============================================================================
+ControllerProtocol::FrameList& ControllerProtocol::FrameList::operator= (const FrameList& other)
+{
+    if (this != &other)
+    {
+        auto copy = other.get();
+        const std::lock_guard<std::mutex> guard (lock);
+        frames = std::move (copy);
+    }
+
+    return *this;
+}
+
+void ControllerProtocol::FrameList::add (const Bytes& frame)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    frames.push_back (frame);
+}
+
+std::vector<ControllerProtocol::Bytes> ControllerProtocol::FrameList::get() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return frames;
+}
+
+void ControllerProtocol::FrameList::clear()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    frames.clear();
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@
 //   05 06 bank slot              removes the snapshot; reports a snapshot change
 //   06 06 bank slot bank slot    swaps two snapshots; reports a snapshot change
 //   7F 7F                        asks for update mode: sets updateModeRequested and calls onUpdateModeRequested
-// Anything else is logged and left unanswered. Not thread-safe: call it from one thread at a time.
+// Anything else is logged and left unanswered. Bytes come in from one thread at a time; what was
+// received can be read from any thread meanwhile.
 class ControllerProtocol
 {
 public:
@@ -90,15 +92,11 @@ public:
     void sendDataBytes (const Bytes& dataBytes); // F0, the bytes, F7
     void sendRawFrame (const Bytes& frame);      // as given, malformed or not
 
-    // Every complete SysEx received, F0 and F7 included, oldest first.
-    const std::vector<Bytes>& getReceivedFrames() const { return receivedFrames; }
+    // Every complete SysEx received, F0 and F7 included, oldest first. A frame
+    // is listed before the controller answers it.
+    std::vector<Bytes> getReceivedFrames() const;
     int countRequests (std::uint8_t command, std::uint8_t objectOrEvent) const;
-    void clearReceivedFrames() { receivedFrames.clear(); }
-
-    // The JSON texts that the valid answers carry.
-    std::string deviceInfoJson() const;
-    std::string memoryInfoJson() const;
-    std::string snapshotListJson() const;
+    void clearReceivedFrames();
 
     // The controller's state, free to change between requests.
     std::string serial = "QO1-000042";
@@ -117,9 +115,32 @@ private:
     void sendText (std::uint8_t command, std::uint8_t object, const std::string& utf8Text);
     Snapshot* find (int bankNumber, int slot);
 
+    // The JSON texts that the valid answers carry.
+    std::string deviceInfoJson() const;
+    std::string memoryInfoJson() const;
+    std::string snapshotListJson() const;
+
     Answer answers[4] = { Answer::Valid, Answer::Valid, Answer::Valid, Answer::Valid };
     UploadAnswer uploadAnswer = UploadAnswer::Ack;
-    std::vector<Bytes> receivedFrames;
+    // The frames received, behind a lock of their own; a protocol assigned
+    // anew takes the other's frames, not its lock.
+    class FrameList
+    {
+    public:
+        FrameList() = default;
+        FrameList (const FrameList& other) : frames (other.get()) {}
+        FrameList& operator= (const FrameList& other);
+
+        void add (const Bytes& frame);
+        std::vector<Bytes> get() const;
+        void clear();
+
+    private:
+        mutable std::mutex lock;
+        std::vector<Bytes> frames;
+    };
+
+    FrameList receivedFrames;
     Bytes pending;
     bool inSysEx = false;
 };

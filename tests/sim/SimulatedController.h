@@ -33,7 +33,6 @@ public:
 
     void plug();
     void unplug();
-    bool isPlugged() const { return plugged; }
 
     // The port names it shows: "Quorvel Controller CTRL", "Quorvel Controller
     // MIDI 1", "Quorvel Controller MIDI 2"; set before plugging to change them.

@@ -6,7 +6,8 @@
 
 // Captures what is written to one of the process's standard streams for as
 // long as it lives: the stream's descriptor points at a temporary file, and
-// goes back to where it pointed before when the capture ends.
+// goes back to where it pointed before when the capture ends. A sanitizer's
+// report raised meanwhile still reaches the standard error that was there.
 class FdCapture
 {
 public:

@@ -2,13 +2,8 @@
 
 #include "support/MessageLoop.h"
 
-#include <dlfcn.h>
-
 TestWindow::TestWindow (juce::Component& windowContent, juce::Point<int> position) : content (windowContent)
 {
-    static void* const xLibrary = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
-    juce::ignoreUnused (xLibrary);
-
     content.setTopLeftPosition (position);
     content.addToDesktop (0);
     content.setVisible (true);

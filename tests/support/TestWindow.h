@@ -4,10 +4,6 @@
 
 // Puts a component on the desktop as a plain window for as long as it lives, so
 // that mouse gestures and focus take the framework's real paths.
-//
-// The framework loads the X library at run time and unloads it at shutdown; what
-// the library keeps for the life of the process would then be reported as leaks
-// of an unknown module. A test window keeps the library loaded to the end.
 class TestWindow
 {
 public:
