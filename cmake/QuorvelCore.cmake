@@ -23,6 +23,10 @@ set (QUORVEL_JUCE_DEFINITIONS
      JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
      JUCE_DISPLAY_SPLASH_SCREEN=0
      JUCE_REPORT_APP_USAGE=0
+     # A debug build would print every X error the framework meets and handles
+     # (a display without a window manager lacks atoms it asks for), in pieces
+     # that land in the middle of other threads' trace lines.
+     JUCE_DEBUG_XERRORS=0
      JUCE_APPLICATION_NAME_STRING="Quorvel One Console"
      JUCE_APPLICATION_VERSION_STRING="1.0.0")
 
