@@ -329,3 +329,20 @@ TEST (PresetDocument, ExportsTheUsedControlsZeroBased)
     Model::Preset empty;
     EXPECT_EQ (juce::JSON::parse (empty.exportJson()).size(), 0);
 }
+
+TEST (PresetDocument, KnowsItsOwnControlsFromTheEmptyRecord)
+{
+    auto preset = imported ("controls.json");
+
+    EXPECT_TRUE (preset.contains (&preset.getControl (0, 0)));
+    EXPECT_FALSE (preset.contains (&preset.getControl (5, 5)));
+    EXPECT_FALSE (preset.contains (nullptr));
+
+    const auto copy = preset.getControl (0, 0);
+    EXPECT_FALSE (preset.contains (&copy));
+
+    const auto* held = &preset.getControl (0, 0);
+    ASSERT_FALSE (preset.importJson ("broken"));
+    EXPECT_FALSE (preset.contains (held));
+    EXPECT_FALSE (preset.contains (&preset.getControl (0, 0)));
+}

@@ -35,6 +35,15 @@ Preset::Control& Preset::getControl (int pageNumber, int slot)
     return emptyControl;
 }
 
+bool Preset::contains (const Control* control) const
+{
+    for (const auto& own : controls)
+        if (&own == control)
+            return true;
+
+    return false;
+}
+
 void Preset::reset()
 {
     controls.clear();

@@ -67,6 +67,12 @@ public:
     // record when there is none.
     Control& getControl (int pageNumber, int slot);
 
+    // Whether `control` points at one of the document's own controls: false for
+    // the empty record that a failed lookup returns, and for a record of a
+    // document since replaced. The pointer is only compared, never followed.
+    bool contains (const Control* control) const;
+    bool contains (const Control& control) const { return contains (&control); }
+
     juce::String getName() const;
     int getNumPatches (int deviceId) const;
     int getNumResponses (int deviceId, int patchNr) const;

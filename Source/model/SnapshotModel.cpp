@@ -23,10 +23,10 @@ Snapshot::Record& Snapshot::get (int bankNumber, int slot)
     return emptyRecord;
 }
 
-bool Snapshot::contains (const Record& record) const
+bool Snapshot::contains (const Record* record) const
 {
     for (const auto& own : records)
-        if (&own == &record)
+        if (&own == record)
             return true;
 
     return false;

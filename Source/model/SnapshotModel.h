@@ -32,9 +32,11 @@ public:
     // record when none matches. The reference stays valid until the next import.
     Record& get (int bankNumber, int slot);
 
-    // Whether `record` is one of the list's own records: false for the empty
-    // record that a failed lookup returns.
-    bool contains (const Record& record) const;
+    // Whether `record` points at one of the list's own records: false for the
+    // empty record that a failed lookup returns, and for a record of a list since
+    // replaced. The pointer is only compared, never followed.
+    bool contains (const Record* record) const;
+    bool contains (const Record& record) const { return contains (&record); }
 
     // The record that get() returns, as the JSON text the controller takes when
     // a snapshot is saved.

@@ -1,6 +1,6 @@
 #include "views/ControlDetail.h"
 
-ControlDetail::ControlDetail()
+ControlDetail::ControlDetail (Model::Preset& newDocument) : document (newDocument)
 {
     labelField.onTextChange = [this] { editRecord.name = labelField.getText(); };
     colourPicker.onClick = [this] (juce::String colour) { editRecord.colour = colour; };
@@ -14,8 +14,6 @@ ControlDetail::ControlDetail()
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (saveButton);
 }
-
-ControlDetail::ControlDetail (Model::Preset& newDocument) : ControlDetail() { document = &newDocument; }
 
 ControlDetail::~ControlDetail() = default;
 
@@ -42,10 +40,9 @@ void ControlDetail::setColour (const juce::String& newColour) { colourPicker.set
 
 bool ControlDetail::recordIsCurrent() const
 {
-    if (document == nullptr)
-        return model != &editRecord;
-
-    return model == &document->getControl (editRecord.pageNumber, editRecord.slot);
+    // Compares addresses only: after a new import `model` may point at a record
+    // that no longer exists, or at the document's empty record.
+    return document.contains (model) && model == &document.getControl (editRecord.pageNumber, editRecord.slot);
 }
 
 void ControlDetail::save()

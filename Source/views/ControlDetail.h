@@ -16,10 +16,8 @@ public:
     static inline const juce::String saveButtonText{ "Save" };
     static inline const juce::String cancelButtonText{ "Cancel" };
 
-    ControlDetail();
-
-    // An editor on `document` writes only while the record it edits is still the
-    // document's record for that cell: after a new import it writes nothing.
+    // The editor writes only while the record it edits is still the document's
+    // own record for that cell: after a new import it writes nothing.
     explicit ControlDetail (Model::Preset& document);
     ~ControlDetail() override;
 
@@ -40,7 +38,7 @@ private:
     bool recordIsCurrent() const;
     void finish (const juce::String& action);
 
-    Model::Preset* document = nullptr;
+    Model::Preset& document;
     Model::Preset::Control editRecord;
     Model::Preset::Control* model = &editRecord;
     juce::String lastAction;

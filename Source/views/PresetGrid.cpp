@@ -235,6 +235,15 @@ void PresetGrid::drop (int tilePage, int fromSlot, int target)
     // cell goes to the source cell, shown or not (a removed control, or one of
     // a kind without a tile), so no cell ends up with two records.
     auto& source = model.getControl (tilePage, fromSlot);
+
+    // A tile whose record has gone from the document (the preset was replaced
+    // since the last reload) moves nothing: the grid only catches up.
+    if (! model.contains (&source))
+    {
+        reload (currentPageNumber);
+        return;
+    }
+
     juce::Array<Model::Preset::Control*> displaced;
 
     for (auto& control : model.getAllControls())

@@ -53,7 +53,17 @@ void PresetView::reloadPages() { pageNumberList.set (model.getPages()); }
 
 void PresetView::openEditor (int pageNumber, int slot)
 {
-    controlDetail.setModel (model.getControl (pageNumber, slot));
+    auto& record = model.getControl (pageNumber, slot);
+
+    // A tile left over from a preset that has since been replaced: show the
+    // document as it is instead of editing a record that is gone.
+    if (! model.contains (&record))
+    {
+        grid.reload (currentPageNumber);
+        return;
+    }
+
+    controlDetail.setModel (record);
     controlDetail.setVisible (true);
     controlDetail.toFront (true);
 }

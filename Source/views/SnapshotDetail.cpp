@@ -47,13 +47,9 @@ void SnapshotDetail::setColour (const juce::String& newColour) { colourPicker.se
 
 bool SnapshotDetail::isEditingDocumentRecord() const
 {
-    // Compares addresses only: after the list was replaced, `model` may point
+    // Compares addresses first: after the list was replaced, `model` may point
     // at a record that no longer exists.
-    for (const auto& record : document.getAll())
-        if (&record == model)
-            return record.bankNumber == editRecord.bankNumber && record.slot == editRecord.slot;
-
-    return false;
+    return document.contains (model) && model->bankNumber == editRecord.bankNumber && model->slot == editRecord.slot;
 }
 
 void SnapshotDetail::removeClicked()
