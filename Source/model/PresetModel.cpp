@@ -44,6 +44,33 @@ bool Preset::contains (const Control* control) const
     return false;
 }
 
+Preset::MoveResult Preset::moveControl (int pageNumber, int fromSlot, int toSlot)
+{
+    // Both ends are found before either changes.
+    auto& source = getControl (pageNumber, fromSlot);
+
+    if (! contains (&source))
+        return {};
+
+    MoveResult result;
+    result.moved = true;
+
+    if (fromSlot == toSlot)
+        return result;
+
+    for (auto& control : controls)
+    {
+        if (&control != &source && control.pageNumber == pageNumber && control.slot == toSlot)
+        {
+            control.slot = fromSlot;
+            result.displaced = true;
+        }
+    }
+
+    source.slot = toSlot;
+    return result;
+}
+
 void Preset::reset()
 {
     controls.clear();

@@ -231,39 +231,20 @@ void PresetGrid::mouseUp (const juce::MouseEvent& event)
 
 void PresetGrid::drop (int tilePage, int fromSlot, int target)
 {
-    // Both ends are found before either changes. Every record on the target
-    // cell goes to the source cell, shown or not (a removed control, or one of
-    // a kind without a tile), so no cell ends up with two records.
-    auto& source = model.getControl (tilePage, fromSlot);
+    const auto move = model.moveControl (tilePage, fromSlot, target);
 
     // A tile whose record has gone from the document (the preset was replaced
     // since the last reload) moves nothing: the grid only catches up.
-    if (! model.contains (&source))
+    if (! move.moved)
     {
         reload (currentPageNumber);
         return;
     }
 
-    juce::Array<Model::Preset::Control*> displaced;
-
-    for (auto& control : model.getAllControls())
-        if (&control != &source && control.pageNumber == tilePage && control.slot == target)
-            displaced.add (&control);
-
-    if (! displaced.isEmpty())
-    {
+    if (move.displaced)
         juce::Logger::outputDebugString ("Replacing page: " + juce::String (currentPageNumber)
                                          + " slot: " + juce::String (fromSlot));
 
-        for (auto* control : displaced)
-        {
-            control->pageNumber = currentPageNumber;
-            control->slot = fromSlot;
-        }
-    }
-
-    source.pageNumber = currentPageNumber;
-    source.slot = target;
     juce::Logger::outputDebugString ("Placing to: page: " + juce::String (currentPageNumber)
                                      + " slot: " + juce::String (target));
 

@@ -175,27 +175,13 @@ void SnapshotGrid::mouseUp (const juce::MouseEvent& event)
 
 void SnapshotGrid::drop (int sourceSlot, int targetSlot)
 {
-    auto& dragged = model.get (currentBankNumber, sourceSlot);
-    auto& target = model.get (currentBankNumber, targetSlot);
-
     // A tile whose record has gone from the document (the list was replaced
     // since the last reload) moves nothing: the grid only catches up.
-    if (! model.contains (dragged))
+    if (! model.move (currentBankNumber, sourceSlot, targetSlot).moved)
     {
         reload (currentBankNumber);
         return;
     }
-
-    // Whatever record holds the target cell, shown or not, goes to the source
-    // cell, so that no two records ever share a cell.
-    if (model.contains (target))
-    {
-        target.bankNumber = currentBankNumber;
-        target.slot = sourceSlot;
-    }
-
-    dragged.bankNumber = currentBankNumber;
-    dragged.slot = targetSlot;
 
     reload (currentBankNumber);
 
