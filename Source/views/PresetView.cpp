@@ -2,13 +2,8 @@
 
 PresetView::PresetView (Model::Preset& newModel) : controlDetail (newModel), model (newModel), grid (newModel)
 {
-    pageNumberList.onChange = [this]
+    pageNumberList.onPageChange = [this] (int page)
     {
-        const auto page = pageNumberList.getSelectedId();
-
-        if (page < 0)
-            return;
-
         currentPageNumber = page;
 
         if (onPageChange)

@@ -197,6 +197,28 @@ TEST_F (PresetViewTest, PickingAPageShowsItAndPickingItAgainDoesNothing)
     EXPECT_EQ (pageChanges, juce::Array<int> (1, 0));
 }
 
+TEST_F (PresetViewTest, ASelectionOfNoPageIsNotPassedOn)
+{
+    view.reload();
+    settle();
+    view.setCurrentPageNumber (1);
+    settle();
+    const juce::Array<int> reported{ 0, 1 };
+    ASSERT_EQ (pageChanges, reported);
+
+    for (const int page : { 12, -1 })
+    {
+        SCOPED_TRACE (page);
+        pages->setSelectedId (page, juce::sendNotificationAsync);
+        settle();
+
+        EXPECT_EQ (pages->getSelectedId(), -1);
+        EXPECT_EQ (pageChanges, reported);
+        EXPECT_EQ (view.getCurrentPageNumber(), 1);
+        EXPECT_EQ (tileName (0), "Volume");
+    }
+}
+
 TEST_F (PresetViewTest, AClickOnATileOpensTheEditorOnThatControl)
 {
     view.reload();
