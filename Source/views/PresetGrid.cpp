@@ -131,10 +131,6 @@ juce::Rectangle<int> PresetGrid::getGroupStripBounds (int id) const
              groupHeight };
 }
 
-int PresetGrid::getSlotId (Control* control) { return control->getComponentID().getIntValue() % numSlots; }
-
-int PresetGrid::getPageNumber (Control* control) { return control->getComponentID().getIntValue() / numSlots; }
-
 Control* PresetGrid::getSlotControl (int slot) const
 {
     for (auto* tile : controls)
@@ -211,8 +207,8 @@ void PresetGrid::mouseUp (const juce::MouseEvent& event)
 
     // Everything the release needs is read here: a drop rebuilds the page and
     // deletes the tile while the release is still being delivered.
-    const auto fromSlot = getSlotId (tile);
-    const auto tilePage = getPageNumber (tile);
+    const auto fromSlot = DraggableTile::slotOf (*tile);
+    const auto tilePage = DraggableTile::pageNumberOf (*tile);
     const auto hasId = tile->getComponentID().isNotEmpty();
     const auto target = dragTargetId != notSet ? dragTargetId : fromSlot;
     dragTargetId = notSet;

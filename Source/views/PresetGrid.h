@@ -53,8 +53,6 @@ private:
 
     juce::Rectangle<int> getBoundsFromId (int id) const;
     juce::Rectangle<int> getGroupStripBounds (int id) const;
-    static int getSlotId (Control* control);
-    static int getPageNumber (Control* control);
     Control* getSlotControl (int slot) const;
     Slot* getSlotFromCoordinages (int x, int y);
 

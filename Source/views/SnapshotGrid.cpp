@@ -83,13 +83,6 @@ juce::Rectangle<int> SnapshotGrid::getBoundsFromId (int id) const
     return slots[(size_t) id].getBounds();
 }
 
-int SnapshotGrid::getSlotId (Snapshot* snapshot) const { return snapshot->getComponentID().getIntValue() % numSlots; }
-
-int SnapshotGrid::getBankNumber (Snapshot* snapshot) const
-{
-    return snapshot->getComponentID().getIntValue() / numSlots;
-}
-
 Snapshot* SnapshotGrid::getSlotSnapshot (int slot) const
 {
     for (auto* snapshot : snapshots)
@@ -156,8 +149,8 @@ void SnapshotGrid::mouseUp (const juce::MouseEvent& event)
 
     // Everything the release needs is read here: a drop rebuilds the tiles and
     // deletes this one while the framework is still delivering its event.
-    const auto sourceSlot = getSlotId (snapshot);
-    const auto bankNumber = getBankNumber (snapshot);
+    const auto sourceSlot = DraggableTile::slotOf (*snapshot);
+    const auto bankNumber = DraggableTile::pageNumberOf (*snapshot);
     const auto targetSlot = dragTargetId != notSet ? dragTargetId : sourceSlot;
 
     snapshot->setBounds (getBoundsFromId (targetSlot));

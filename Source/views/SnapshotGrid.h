@@ -43,8 +43,6 @@ private:
     void update();
     void layoutSlotsAndSnapshots (juce::Rectangle<int> area);
     juce::Rectangle<int> getBoundsFromId (int id) const;
-    int getSlotId (Snapshot* snapshot) const;
-    int getBankNumber (Snapshot* snapshot) const;
     Snapshot* getSlotSnapshot (int slot) const;
     Slot* getSlotFromCoordinages (int x, int y);
     void snapshotDragged (Snapshot& snapshot, int x, int y);
