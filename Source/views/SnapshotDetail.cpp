@@ -75,6 +75,10 @@ void SnapshotDetail::cancelClicked() { setVisible (false); }
 
 void SnapshotDetail::saveClicked()
 {
+    // A name still being typed counts as entered.
+    if (labelField.isBeingEdited())
+        labelField.hideEditor (false);
+
     if (isEditingDocumentRecord())
     {
         model->name = editRecord.name;
