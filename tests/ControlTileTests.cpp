@@ -69,7 +69,11 @@ TEST (ControlTile, ItsIdIsPageTimes36PlusSlot)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
-        EXPECT_EQ (Fader (c.page, c.slot, "x", "", cell).getComponentID(), c.id);
+        const Fader tile (c.page, c.slot, "x", "", cell);
+        EXPECT_EQ (tile.getComponentID(), c.id);
+        EXPECT_EQ (DraggableTile::pageNumberOf (tile), c.page);
+        EXPECT_EQ (DraggableTile::slotOf (tile), c.slot);
+        EXPECT_EQ (tile.getPageNumber(), c.page);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 Model::Preset imported (const char* name)
@@ -324,4 +326,113 @@ TEST (PresetDocument, ExportsTheUsedControlsZeroBased)
 
     Model::Preset empty;
     EXPECT_EQ (juce::JSON::parse (empty.exportJson()).size(), 0);
+}
+
+TEST (PresetDocument, KnowsItsOwnControlsFromTheEmptyRecord)
+{
+    auto preset = imported ("controls.json");
+
+    EXPECT_TRUE (preset.contains (&preset.getControl (0, 0)));
+    EXPECT_FALSE (preset.contains (&preset.getControl (5, 5)));
+    EXPECT_FALSE (preset.contains (nullptr));
+
+    const auto copy = preset.getControl (0, 0);
+    EXPECT_FALSE (preset.contains (&copy));
+
+    const auto* held = &preset.getControl (0, 0);
+    ASSERT_FALSE (preset.importJson ("broken"));
+    EXPECT_FALSE (preset.contains (held));
+    EXPECT_FALSE (preset.contains (&preset.getControl (0, 0)));
+}
+
+TEST (PresetDocument, AMoveSwapsEveryControlOnTheTargetWithTheFirstOnTheSource)
+{
+    // Control ids count cells from 1 across pages of 36: id 8 is page 1, cell 7.
+    struct Case
+    {
+        const char* label;
+        const char* controls;
+        int from;
+        int to;
+        bool moved;
+        bool displaced;
+        // Slots of the document's controls after the move, in document order.
+        std::vector<int> slotsAfter;
+    };
+    const Case cases[] = {
+        { "onto an empty cell",
+          R"([ { "id": 8, "pageId": 1 }, { "id": 4, "pageId": 1 } ])",
+          7,
+          9,
+          true,
+          false,
+          { 9, 3 } },
+        { "onto a control", R"([ { "id": 8, "pageId": 1 }, { "id": 4, "pageId": 1 } ])", 7, 3, true, true, { 3, 7 } },
+        { "onto two controls",
+          R"([ { "id": 4, "pageId": 1 }, { "id": 8, "pageId": 1 }, { "id": 4, "pageId": 1 } ])",
+          7,
+          3,
+          true,
+          true,
+          { 7, 3, 7 } },
+        { "from a cell that two controls share",
+          R"([ { "id": 8, "pageId": 1 }, { "id": 8, "pageId": 1 }, { "id": 4, "pageId": 1 } ])",
+          7,
+          3,
+          true,
+          true,
+          { 3, 7, 7 } },
+        { "onto a cell that only another page uses",
+          R"([ { "id": 8, "pageId": 1 }, { "id": 40, "pageId": 2 } ])",
+          7,
+          3,
+          true,
+          false,
+          { 3, 3 } },
+        { "from an empty cell",
+          R"([ { "id": 8, "pageId": 2 }, { "id": 4, "pageId": 1 } ])",
+          7,
+          3,
+          false,
+          false,
+          { 7, 3 } },
+        { "onto its own cell",
+          R"([ { "id": 8, "pageId": 1 }, { "id": 8, "pageId": 1 } ])",
+          7,
+          7,
+          true,
+          false,
+          { 7, 7 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        Model::Preset preset;
+        ASSERT_TRUE (preset.importJson (juce::String (R"({ "controls": )") + c.controls + " }"));
+        juce::Array<int> pagesBefore;
+
+        for (const auto& control : preset.getAllControls())
+            pagesBefore.add (control.pageNumber);
+
+        // The last control is a removed one: a move takes it along all the same.
+        preset.getAllControls().getReference (preset.getAllControls().size() - 1).isUsed = false;
+
+        const auto result = preset.moveControl (0, c.from, c.to);
+
+        EXPECT_EQ (result.moved, c.moved);
+        EXPECT_EQ (result.displaced, c.displaced);
+        const auto& controls = preset.getAllControls();
+        ASSERT_EQ (controls.size(), (int) c.slotsAfter.size());
+
+        for (int i = 0; i < controls.size(); ++i)
+        {
+            EXPECT_EQ (controls[i].slot, c.slotsAfter[(size_t) i]) << "control " << i;
+            EXPECT_EQ (controls[i].pageNumber, pagesBefore[i]) << "control " << i;
+        }
+    }
+
+    Model::Preset empty;
+    EXPECT_FALSE (empty.moveControl (0, 0, 1).moved);
+    EXPECT_EQ (empty.exportControlJson (0, 1), Model::Preset().exportControlJson (0, 1));
 }

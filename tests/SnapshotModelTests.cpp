@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -219,4 +220,108 @@ TEST (SnapshotDocument, KnowsItsOwnRecordsFromTheEmptyRecord)
 
     ASSERT_FALSE (document.importJson ("broken"));
     EXPECT_FALSE (document.contains (document.get (1, 3)));
+}
+
+TEST (SnapshotDocument, AMoveSwapsEveryRecordOnTheTargetWithTheFirstOnTheSource)
+{
+    struct Case
+    {
+        const char* label;
+        const char* json;
+        int from;
+        int to;
+        bool moved;
+        bool displaced;
+        // Slots of the list's records after the move, in list order.
+        std::vector<int> slotsAfter;
+    };
+    const Case cases[] = {
+        { "onto an empty place",
+          R"([ { "slot": 7, "bankNumber": 0 }, { "slot": 3, "bankNumber": 0 } ])",
+          7,
+          9,
+          true,
+          false,
+          { 9, 3 } },
+        { "onto a record",
+          R"([ { "slot": 7, "bankNumber": 0 }, { "slot": 3, "bankNumber": 0 } ])",
+          7,
+          3,
+          true,
+          true,
+          { 3, 7 } },
+        { "onto a record earlier in the list",
+          R"([ { "slot": 3, "bankNumber": 0 }, { "slot": 7, "bankNumber": 0 } ])",
+          7,
+          3,
+          true,
+          true,
+          { 7, 3 } },
+        { "onto two records",
+          R"([ { "slot": 3, "bankNumber": 0 }, { "slot": 7, "bankNumber": 0 }, { "slot": 3, "bankNumber": 0 } ])",
+          7,
+          3,
+          true,
+          true,
+          { 7, 3, 7 } },
+        { "from a place that two records share",
+          R"([ { "slot": 7, "bankNumber": 0 }, { "slot": 7, "bankNumber": 0 }, { "slot": 3, "bankNumber": 0 } ])",
+          7,
+          3,
+          true,
+          true,
+          { 3, 7, 7 } },
+        { "onto a place that only another bank uses",
+          R"([ { "slot": 7, "bankNumber": 0 }, { "slot": 3, "bankNumber": 1 } ])",
+          7,
+          3,
+          true,
+          false,
+          { 3, 3 } },
+        { "from an empty place",
+          R"([ { "slot": 7, "bankNumber": 1 }, { "slot": 3, "bankNumber": 0 } ])",
+          7,
+          3,
+          false,
+          false,
+          { 7, 3 } },
+        { "onto its own place",
+          R"([ { "slot": 7, "bankNumber": 0 }, { "slot": 7, "bankNumber": 0 } ])",
+          7,
+          7,
+          true,
+          false,
+          { 7, 7 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        Model::Snapshot document;
+        ASSERT_TRUE (document.importJson (c.json));
+        juce::Array<int> banksBefore;
+
+        for (const auto& record : document.getAll())
+            banksBefore.add (record.bankNumber);
+
+        // The last record is a removed one: a move takes it along all the same.
+        document.getAll().getReference (document.getAll().size() - 1).isUsed = false;
+
+        const auto result = document.move (0, c.from, c.to);
+
+        EXPECT_EQ (result.moved, c.moved);
+        EXPECT_EQ (result.displaced, c.displaced);
+        const auto& records = document.getAll();
+        ASSERT_EQ (records.size(), (int) c.slotsAfter.size());
+
+        for (int i = 0; i < records.size(); ++i)
+        {
+            EXPECT_EQ (records[i].slot, c.slotsAfter[(size_t) i]) << "record " << i;
+            EXPECT_EQ (records[i].bankNumber, banksBefore[i]) << "record " << i;
+        }
+    }
+
+    Model::Snapshot empty;
+    EXPECT_FALSE (empty.move (0, 0, 1).moved);
+    EXPECT_EQ (empty.exportRecordJson (0, 1), Model::Snapshot().exportRecordJson (0, 1));
 }

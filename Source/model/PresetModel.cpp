@@ -35,6 +35,42 @@ Preset::Control& Preset::getControl (int pageNumber, int slot)
     return emptyControl;
 }
 
+bool Preset::contains (const Control* control) const
+{
+    for (const auto& own : controls)
+        if (&own == control)
+            return true;
+
+    return false;
+}
+
+Preset::MoveResult Preset::moveControl (int pageNumber, int fromSlot, int toSlot)
+{
+    // Both ends are found before either changes.
+    auto& source = getControl (pageNumber, fromSlot);
+
+    if (! contains (&source))
+        return {};
+
+    MoveResult result;
+    result.moved = true;
+
+    if (fromSlot == toSlot)
+        return result;
+
+    for (auto& control : controls)
+    {
+        if (&control != &source && control.pageNumber == pageNumber && control.slot == toSlot)
+        {
+            control.slot = fromSlot;
+            result.displaced = true;
+        }
+    }
+
+    source.slot = toSlot;
+    return result;
+}
+
 void Preset::reset()
 {
     controls.clear();

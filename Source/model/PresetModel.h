@@ -53,6 +53,14 @@ public:
         juce::String msg;
     };
 
+    // What moveControl() did: whether the page held a control on the source
+    // cell, and whether any control had to make way on the target cell.
+    struct MoveResult
+    {
+        bool moved = false;
+        bool displaced = false;
+    };
+
     Preset();
 
     // Replaces the document with the preset in `newJsonText`. Returns false (and
@@ -66,6 +74,18 @@ public:
     // The first control on that page and slot, used or not; a shared empty
     // record when there is none.
     Control& getControl (int pageNumber, int slot);
+
+    // Whether `control` points at one of the document's own controls: false for
+    // the empty record that a failed lookup returns, and for a record of a
+    // document since replaced. The pointer is only compared, never followed.
+    bool contains (const Control* control) const;
+    bool contains (const Control& control) const { return contains (&control); }
+
+    // Puts the control that getControl (pageNumber, fromSlot) finds on `toSlot`,
+    // and every other control of that page on `toSlot` (shown or not) on
+    // `fromSlot`, so that no cell ends up with two controls. Changes nothing
+    // when the page has no control on `fromSlot`.
+    MoveResult moveControl (int pageNumber, int fromSlot, int toSlot);
 
     juce::String getName() const;
     int getNumPatches (int deviceId) const;

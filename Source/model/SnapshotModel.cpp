@@ -23,13 +23,40 @@ Snapshot::Record& Snapshot::get (int bankNumber, int slot)
     return emptyRecord;
 }
 
-bool Snapshot::contains (const Record& record) const
+bool Snapshot::contains (const Record* record) const
 {
     for (const auto& own : records)
-        if (&own == &record)
+        if (&own == record)
             return true;
 
     return false;
+}
+
+Snapshot::MoveResult Snapshot::move (int bankNumber, int fromSlot, int toSlot)
+{
+    // Both ends are found before either changes.
+    auto& source = get (bankNumber, fromSlot);
+
+    if (! contains (&source))
+        return {};
+
+    MoveResult result;
+    result.moved = true;
+
+    if (fromSlot == toSlot)
+        return result;
+
+    for (auto& record : records)
+    {
+        if (&record != &source && record.bankNumber == bankNumber && record.slot == toSlot)
+        {
+            record.slot = fromSlot;
+            result.displaced = true;
+        }
+    }
+
+    source.slot = toSlot;
+    return result;
 }
 
 juce::String Snapshot::exportRecordJson (int bankNumber, int slot)

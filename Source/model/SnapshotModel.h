@@ -20,6 +20,14 @@ public:
         bool isUsed = false;
     };
 
+    // What move() did: whether the bank held a record on the source slot, and
+    // whether any record had to make way on the target slot.
+    struct MoveResult
+    {
+        bool moved = false;
+        bool displaced = false;
+    };
+
     Snapshot();
 
     // Replaces the whole list by the one in the text; false (and an empty list)
@@ -32,9 +40,17 @@ public:
     // record when none matches. The reference stays valid until the next import.
     Record& get (int bankNumber, int slot);
 
-    // Whether `record` is one of the list's own records: false for the empty
-    // record that a failed lookup returns.
-    bool contains (const Record& record) const;
+    // Whether `record` points at one of the list's own records: false for the
+    // empty record that a failed lookup returns, and for a record of a list since
+    // replaced. The pointer is only compared, never followed.
+    bool contains (const Record* record) const;
+    bool contains (const Record& record) const { return contains (&record); }
+
+    // Puts the record that get (bankNumber, fromSlot) finds on `toSlot`, and
+    // every other record of that bank on `toSlot` (used or not) on `fromSlot`,
+    // so that no two records share a place. Changes nothing when the bank has
+    // no record on `fromSlot`.
+    MoveResult move (int bankNumber, int fromSlot, int toSlot);
 
     // The record that get() returns, as the JSON text the controller takes when
     // a snapshot is saved.

@@ -14,9 +14,8 @@ Control::Control (int newPageNumber,
                   const juce::String& newType,
                   const juce::String& newColourString,
                   juce::Rectangle<int> bounds)
-    : DraggableTile (newSlot), pageNumber (newPageNumber), label (newLabel), type (newType)
+    : DraggableTile (newPageNumber, newSlot), label (newLabel), type (newType)
 {
-    setComponentID (juce::String (newPageNumber * 36 + newSlot));
     setBounds (bounds);
     setColourFromString (newColourString);
     setName (controlText);
@@ -48,8 +47,6 @@ std::unique_ptr<Control> Control::createControl (const juce::String& type,
 }
 
 void Control::resized() {}
-
-void Control::setPageNumber (int newPageNumber) { pageNumber = newPageNumber; }
 
 void Control::setLabel (const juce::String& newLabel) { label = newLabel; }
 

@@ -8,8 +8,7 @@
 // its colour, with its name below. The tile can be picked up and dragged; it
 // reports its centre while it moves and leaves the release to the grid.
 //
-// The component id is the decimal text of page * 36 + slot, the component name
-// is always controlText.
+// The component name is always controlText.
 class Control : public DraggableTile
 {
 public:
@@ -32,7 +31,6 @@ public:
                                                    const juce::String& colourString,
                                                    juce::Rectangle<int> bounds);
 
-    int getPageNumber() const { return pageNumber; }
     const juce::String& getLabel() const { return label; }
     const juce::String& getType() const { return type; }
     juce::Colour getColour() const { return colour; }
@@ -41,7 +39,6 @@ public:
     void resized() override;
 
 protected:
-    void setPageNumber (int newPageNumber);
     void setLabel (const juce::String& newLabel);
     void setType (const juce::String& newType);
     void setColourFromString (const juce::String& newColourString);
@@ -54,7 +51,6 @@ protected:
     void drawLabel (juce::Graphics& g, juce::Rectangle<int> area, float fontHeight) const;
     void paintDragTargetMark (juce::Graphics& g) const;
 
-    int pageNumber = 0;
     juce::String label;
     juce::Colour colour;
     juce::String type;

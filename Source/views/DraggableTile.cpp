@@ -1,6 +1,9 @@
 #include "views/DraggableTile.h"
 
-DraggableTile::DraggableTile (int newSlot) : slot (newSlot) {}
+DraggableTile::DraggableTile (int newPageNumber, int newSlot) : pageNumber (newPageNumber), slot (newSlot)
+{
+    setComponentID (juce::String (pageNumber * slotsPerPage + slot));
+}
 
 DraggableTile::~DraggableTile() = default;
 
@@ -10,7 +13,12 @@ void DraggableTile::setDragTarget (bool shouldBeDragTarget)
     repaint();
 }
 
-void DraggableTile::setSlot (int newSlot) { slot = newSlot; }
+int DraggableTile::pageNumberOf (const juce::Component& tile)
+{
+    return tile.getComponentID().getIntValue() / slotsPerPage;
+}
+
+int DraggableTile::slotOf (const juce::Component& tile) { return tile.getComponentID().getIntValue() % slotsPerPage; }
 
 void DraggableTile::mouseEnter (const juce::MouseEvent&)
 {

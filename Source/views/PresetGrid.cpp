@@ -4,15 +4,12 @@ PresetGrid::PresetGrid (Model::Preset& newModel) : model (newModel)
 {
     for (int i = 0; i < numSlots; ++i)
     {
-        addAndMakeVisible (slots[(size_t) i]);
+        addAndMakeVisible (getCell (i));
         addAndMakeVisible (groupSlots[(size_t) i]);
     }
-
-    // The grid sees every press and release on its cells and tiles.
-    addMouseListener (this, true);
 }
 
-PresetGrid::~PresetGrid() { removeMouseListener (this); }
+PresetGrid::~PresetGrid() = default;
 
 void PresetGrid::reload (int pageNumber)
 {
@@ -25,12 +22,8 @@ void PresetGrid::reload (int pageNumber)
 
 void PresetGrid::reset()
 {
-    for (int i = 0; i < numSlots; ++i)
-        slots[(size_t) i].reset (currentPageNumber, i);
-
-    for (auto* tile : controls)
-        removeChildComponent (tile);
-    controls.clear();
+    resetCells (currentPageNumber);
+    removeTiles();
 
     for (int i = 0; i < numSlots; ++i)
         groupSlots[(size_t) i].reset (currentPageNumber, i);
@@ -65,20 +58,9 @@ void PresetGrid::update()
                                             control.colour,
                                             getBoundsFromId (control.slot));
 
-        if (tile == nullptr)
-            continue;
-
-        auto* added = controls.add (std::move (tile));
-        added->onDrag = [this, added] (int, int x, int y) { trackDrag (*added, x, y); };
-        addAndMakeVisible (added);
+        if (tile != nullptr)
+            addTile (std::move (tile));
     }
-}
-
-void PresetGrid::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    g.setColour (juce::Colours::black);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 10.0f);
 }
 
 void PresetGrid::resized()
@@ -90,12 +72,11 @@ void PresetGrid::resized()
 
     for (int i = 0; i < numSlots; ++i)
     {
-        slots[(size_t) i].setBounds (getBoundsFromId (i));
+        getCell (i).setBounds (getBoundsFromId (i));
         groupSlots[(size_t) i].setBounds (getGroupStripBounds (i));
     }
 
-    for (auto* tile : controls)
-        tile->setBounds (getBoundsFromId (tile->getSlot()));
+    layoutTiles();
 
     for (auto* tile : groups)
     {
@@ -131,137 +112,35 @@ juce::Rectangle<int> PresetGrid::getGroupStripBounds (int id) const
              groupHeight };
 }
 
-int PresetGrid::getSlotId (Control* control) { return control->getComponentID().getIntValue() % numSlots; }
-
-int PresetGrid::getPageNumber (Control* control) { return control->getComponentID().getIntValue() / numSlots; }
-
-Control* PresetGrid::getSlotControl (int slot) const
+void PresetGrid::tileClicked (int pageNumber, int slot)
 {
-    for (auto* tile : controls)
-        if (tile->getSlot() == slot)
-            return tile;
-
-    return nullptr;
+    if (onClick)
+        onClick (pageNumber, slot);
 }
 
-Slot* PresetGrid::getSlotFromCoordinages (int x, int y)
+void PresetGrid::tileDropped (int pageNumber, int fromSlot, int toSlot)
 {
-    for (auto& slot : slots)
-        if (slot.getBounds().contains (x, y))
-            return &slot;
+    const auto move = model.moveControl (pageNumber, fromSlot, toSlot);
 
-    return nullptr;
-}
-
-Control* PresetGrid::findTile (juce::Component* component) const
-{
-    // Only a pointer comparison: the released component may be anything.
-    for (auto* tile : controls)
-        if (tile == component)
-            return tile;
-
-    return nullptr;
-}
-
-void PresetGrid::trackDrag (Control& dragged, int x, int y)
-{
-    auto* cell = getSlotFromCoordinages (x, y);
-
-    if (cell == nullptr)
-        return;
-
-    const auto id = cell->getId();
-
-    if (dragTargetId != notSet && dragTargetId != id)
+    // A tile whose record has gone from the document (the preset was replaced
+    // since the last reload) moves nothing: the grid only catches up.
+    if (! move.moved)
     {
-        if (juce::isPositiveAndBelow (dragTargetId, numSlots))
-            slots[(size_t) dragTargetId].setDragTarget (false);
-
-        if (auto* previous = getSlotControl (dragTargetId))
-            previous->setDragTarget (false);
-    }
-
-    if (auto* tile = getSlotControl (id))
-    {
-        if (tile != &dragged)
-            tile->setDragTarget (true);
-    }
-    else if (id != dragTargetId)
-    {
-        cell->setDragTarget (true);
-    }
-
-    dragTargetId = id;
-}
-
-void PresetGrid::mouseDown (const juce::MouseEvent& event)
-{
-    // A new press starts a new drag: the target found during an earlier press
-    // does not count for this one.
-    if (findTile (event.eventComponent) != nullptr)
-        dragTargetId = notSet;
-}
-
-void PresetGrid::mouseUp (const juce::MouseEvent& event)
-{
-    auto* tile = findTile (event.eventComponent);
-
-    if (tile == nullptr || tile->getName() != Control::controlText)
-        return;
-
-    // Everything the release needs is read here: a drop rebuilds the page and
-    // deletes the tile while the release is still being delivered.
-    const auto fromSlot = getSlotId (tile);
-    const auto tilePage = getPageNumber (tile);
-    const auto hasId = tile->getComponentID().isNotEmpty();
-    const auto target = dragTargetId != notSet ? dragTargetId : fromSlot;
-    dragTargetId = notSet;
-
-    tile->setBounds (getBoundsFromId (target));
-
-    if (target == fromSlot)
-    {
-        if (hasId && onClick)
-            onClick (tilePage, fromSlot);
+        reload (currentPageNumber);
         return;
     }
 
-    drop (tilePage, fromSlot, target);
-}
-
-void PresetGrid::drop (int tilePage, int fromSlot, int target)
-{
-    // Both ends are found before either changes. Every record on the target
-    // cell goes to the source cell, shown or not (a removed control, or one of
-    // a kind without a tile), so no cell ends up with two records.
-    auto& source = model.getControl (tilePage, fromSlot);
-    juce::Array<Model::Preset::Control*> displaced;
-
-    for (auto& control : model.getAllControls())
-        if (&control != &source && control.pageNumber == tilePage && control.slot == target)
-            displaced.add (&control);
-
-    if (! displaced.isEmpty())
-    {
+    if (move.displaced)
         juce::Logger::outputDebugString ("Replacing page: " + juce::String (currentPageNumber)
                                          + " slot: " + juce::String (fromSlot));
 
-        for (auto* control : displaced)
-        {
-            control->pageNumber = currentPageNumber;
-            control->slot = fromSlot;
-        }
-    }
-
-    source.pageNumber = currentPageNumber;
-    source.slot = target;
     juce::Logger::outputDebugString ("Placing to: page: " + juce::String (currentPageNumber)
-                                     + " slot: " + juce::String (target));
+                                     + " slot: " + juce::String (toSlot));
 
     reload (currentPageNumber);
 
     if (onControlMove)
-        onControlMove (currentPageNumber, fromSlot, currentPageNumber, target);
+        onControlMove (currentPageNumber, fromSlot, currentPageNumber, toSlot);
 }
 
 void PresetGrid::changeListenerCallback (juce::ChangeBroadcaster*) { reload (currentPageNumber); }

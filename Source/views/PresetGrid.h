@@ -4,7 +4,7 @@
 #include "views/Control.h"
 #include "views/Group.h"
 #include "views/GroupSlot.h"
-#include "views/Slot.h"
+#include "views/TileGrid.h"
 
 #include <array>
 #include <functional>
@@ -14,14 +14,9 @@
 // a tile onto another cell moves its control there, or swaps it with the
 // control on that cell; releasing it over its own cell is a click. Moves and
 // swaps change the document's records in place.
-class PresetGrid : public juce::Component, public juce::ChangeListener
+class PresetGrid : public TileGrid, public juce::ChangeListener
 {
 public:
-    static constexpr int numSlots = 36;
-    static constexpr int numColumns = 6;
-    static constexpr int numRows = 6;
-    static constexpr int notSet = -1;
-
     explicit PresetGrid (Model::Preset& newModel);
     ~PresetGrid() override;
 
@@ -29,7 +24,6 @@ public:
     void reload (int pageNumber);
     int getCurrentPageNumber() const { return currentPageNumber; }
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     // The control editor saved or removed a control: the page is rebuilt.
@@ -42,29 +36,19 @@ public:
     std::function<void (int, int)> onClick;
 
 private:
-    void mouseDown (const juce::MouseEvent& event) override;
-    void mouseUp (const juce::MouseEvent& event) override;
+    void tileClicked (int pageNumber, int slot) override;
+    void tileDropped (int pageNumber, int fromSlot, int toSlot) override;
 
     void reset();
     void update();
-    void trackDrag (Control& dragged, int x, int y);
-    void drop (int tilePage, int fromSlot, int target);
-    Control* findTile (juce::Component* component) const;
 
     juce::Rectangle<int> getBoundsFromId (int id) const;
     juce::Rectangle<int> getGroupStripBounds (int id) const;
-    static int getSlotId (Control* control);
-    static int getPageNumber (Control* control);
-    Control* getSlotControl (int slot) const;
-    Slot* getSlotFromCoordinages (int x, int y);
 
     Model::Preset& model;
     int currentPageNumber = 0;
     std::array<GroupSlot, numSlots> groupSlots;
-    std::array<Slot, numSlots> slots;
-    juce::OwnedArray<Control> controls;
     juce::OwnedArray<Group> groups;
-    int dragTargetId = notSet;
 
     const int paddingHorizontal = 10;
     const int paddingVertical = 10;

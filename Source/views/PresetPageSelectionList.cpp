@@ -1,15 +1,12 @@
 #include "views/PresetPageSelectionList.h"
 
-PresetPageSelectionList::PresetPageSelectionList() : juce::ComboBox (juce::String()) {}
+PresetPageSelectionList::PresetPageSelectionList() : NumberChooser ("Page", numPages) {}
 
 PresetPageSelectionList::~PresetPageSelectionList() = default;
 
 void PresetPageSelectionList::set (juce::Array<Model::Preset::Page> newPages)
 {
-    clear (juce::dontSendNotification);
-
-    for (int i = 1; i <= numPages; ++i)
-        addItem ("Page " + juce::String (i), i);
+    fill();
 
     // A page without a name keeps its number, so that no item is blank.
     for (const auto& page : newPages)
@@ -19,13 +16,8 @@ void PresetPageSelectionList::set (juce::Array<Model::Preset::Page> newPages)
     setSelectedId (0, juce::sendNotificationAsync);
 }
 
-int PresetPageSelectionList::getSelectedId() const { return juce::ComboBox::getSelectedId() - 1; }
-
-void PresetPageSelectionList::setSelectedId (int newItemId, juce::NotificationType notification)
+void PresetPageSelectionList::numberChosen (int pageNumber)
 {
-    juce::ComboBox::setSelectedId (newItemId + 1, notification);
+    if (onPageChange)
+        onPageChange (pageNumber);
 }
-
-void PresetPageSelectionList::paint (juce::Graphics& g) { juce::ComboBox::paint (g); }
-
-void PresetPageSelectionList::resized() { juce::ComboBox::resized(); }

@@ -2,13 +2,8 @@
 
 PresetView::PresetView (Model::Preset& newModel) : controlDetail (newModel), model (newModel), grid (newModel)
 {
-    pageNumberList.onChange = [this]
+    pageNumberList.onPageChange = [this] (int page)
     {
-        const auto page = pageNumberList.getSelectedId();
-
-        if (page < 0)
-            return;
-
         currentPageNumber = page;
 
         if (onPageChange)
@@ -53,7 +48,17 @@ void PresetView::reloadPages() { pageNumberList.set (model.getPages()); }
 
 void PresetView::openEditor (int pageNumber, int slot)
 {
-    controlDetail.setModel (model.getControl (pageNumber, slot));
+    auto& record = model.getControl (pageNumber, slot);
+
+    // A tile left over from a preset that has since been replaced: show the
+    // document as it is instead of editing a record that is gone.
+    if (! model.contains (&record))
+    {
+        grid.reload (currentPageNumber);
+        return;
+    }
+
+    controlDetail.setModel (record);
     controlDetail.setVisible (true);
     controlDetail.toFront (true);
 }

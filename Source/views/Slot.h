@@ -25,14 +25,15 @@ public:
     const juce::String& getProgramInfo() const { return programInfo; }
     bool isDragTarget() const { return withDragTarget; }
 
+    // "page-slot", both counted from 1: page 0, slot 0 is "1-01".
+    static juce::String formatProgramInfo (int bankNumber, int slot);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
 private:
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
-
-    static juce::String formatProgramInfo (int bankNumber, int slot);
 
     int bankNumber = 0;
     int id = 0;

@@ -1,6 +1,7 @@
 #include "views/Snapshot.h"
 
 #include "views/Colours.h"
+#include "views/Slot.h"
 
 const juce::String Snapshot::snapshotText ("Snapshot");
 
@@ -9,11 +10,9 @@ Snapshot::Snapshot (int newBankNumber,
                     const juce::String& newLabel,
                     const juce::String& newColourString,
                     juce::Rectangle<int> bounds)
-    : DraggableTile (newSlot)
+    : DraggableTile (newBankNumber, newSlot)
 {
-    setBankNumber (newBankNumber);
     setLabel (newLabel);
-    setComponentID (juce::String (newBankNumber * 36 + newSlot));
     setBounds (bounds);
     setColourFromString (newColourString);
     setProgramInfo (formatProgramInfo (newBankNumber, newSlot));
@@ -24,10 +23,9 @@ Snapshot::~Snapshot() = default;
 
 juce::String Snapshot::formatProgramInfo (int bankNumber, int slot)
 {
-    return juce::String::formatted ("%d-%02d", bankNumber + 1, slot + 1);
+    return Slot::formatProgramInfo (bankNumber, slot);
 }
 
-void Snapshot::setBankNumber (int newBankNumber) { bankNumber = newBankNumber; }
 void Snapshot::setLabel (const juce::String& newLabel) { label = newLabel; }
 void Snapshot::setColourFromString (const juce::String& newColourString)
 {

@@ -18,7 +18,7 @@ public:
               juce::Rectangle<int> bounds);
     ~Snapshot() override;
 
-    int getBankNumber() const { return bankNumber; }
+    int getBankNumber() const { return getPageNumber(); }
     const juce::String& getLabel() const { return label; }
     const juce::String& getProgramInfo() const { return programInfo; }
     juce::Colour getColour() const { return colour; }
@@ -30,12 +30,10 @@ public:
     void resized() override;
 
 private:
-    void setBankNumber (int newBankNumber);
     void setLabel (const juce::String& newLabel);
     void setColourFromString (const juce::String& newColourString);
     void setProgramInfo (const juce::String& newProgramInfo);
 
-    int bankNumber = 0;
     juce::String label;
     juce::String programInfo;
     juce::Colour colour;

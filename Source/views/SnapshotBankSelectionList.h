@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "views/NumberChooser.h"
 
 #include <functional>
 
-// The bank chooser: "Bank 1" to "Bank 12". It speaks in 0-based bank numbers;
-// its item ids are the bank numbers + 1.
-class SnapshotBankSelectionList : public juce::ComboBox
+// The bank chooser: "Bank 1" to "Bank 12", turning to the first bank on the
+// first turn of the message loop.
+class SnapshotBankSelectionList : public NumberChooser
 {
 public:
     static constexpr int numBanks = 12;
@@ -14,14 +14,11 @@ public:
     SnapshotBankSelectionList();
     ~SnapshotBankSelectionList() override;
 
-    // The selected bank; -1 while no bank is selected.
-    int getSelectedId() const;
-    // Selects `bankNumber`; a number outside 0 to 11 selects no bank.
-    void setSelectedId (int bankNumber, juce::NotificationType notification);
-
     // Called when the selection changes to a bank, never for a selection of no bank.
     std::function<void (int bankNumber)> onBankChange;
 
 private:
+    void numberChosen (int bankNumber) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotBankSelectionList)
 };

@@ -2,8 +2,8 @@
 
 SnapshotGrid::SnapshotGrid (Model::Snapshot& newModel) : model (newModel)
 {
-    for (auto& slot : slots)
-        addAndMakeVisible (slot);
+    for (int i = 0; i < numSlots; ++i)
+        addAndMakeVisible (getCell (i));
 
     using Track = juce::Grid::TrackInfo;
     grid.rowGap = juce::Grid::Px (8);
@@ -15,187 +15,59 @@ SnapshotGrid::SnapshotGrid (Model::Snapshot& newModel) : model (newModel)
     for (int i = 0; i < numColumns; ++i)
         grid.templateColumns.add (Track (juce::Grid::Fr (1)));
 
-    for (auto& slot : slots)
-        grid.items.add (juce::GridItem (slot));
-
-    // The grid sees the presses and releases of every cell and tile.
-    addMouseListener (this, true);
+    for (int i = 0; i < numSlots; ++i)
+        grid.items.add (juce::GridItem (getCell (i)));
 }
 
-SnapshotGrid::~SnapshotGrid() { removeMouseListener (this); }
+SnapshotGrid::~SnapshotGrid() = default;
 
 void SnapshotGrid::reload (int bankNumber)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     currentBankNumber = bankNumber;
-    reset();
+    resetCells (currentBankNumber);
+    removeTiles();
     update();
     repaint();
-}
-
-void SnapshotGrid::reset()
-{
-    for (int i = 0; i < numSlots; ++i)
-        slots[(size_t) i].reset (currentBankNumber, i);
-
-    for (auto* snapshot : snapshots)
-        removeChildComponent (snapshot);
-
-    snapshots.clear();
 }
 
 void SnapshotGrid::update()
 {
     for (const auto& record : model.getAll())
     {
-        if (record.bankNumber != currentBankNumber || ! record.isUsed || record.slot < 0 || record.slot >= numSlots)
+        if (record.bankNumber != currentBankNumber || ! record.isUsed
+            || ! juce::isPositiveAndBelow (record.slot, numSlots))
             continue;
 
-        auto* snapshot = snapshots.add (
-            new Snapshot (currentBankNumber, record.slot, record.name, record.colour, getBoundsFromId (record.slot)));
-        snapshot->onDrag = [this, snapshot] (int, int x, int y) { snapshotDragged (*snapshot, x, y); };
-        addAndMakeVisible (snapshot);
+        addTile (std::make_unique<Snapshot> (currentBankNumber,
+                                             record.slot,
+                                             record.name,
+                                             record.colour,
+                                             getCellBounds (record.slot)));
     }
 }
 
-void SnapshotGrid::paint (juce::Graphics& g)
+void SnapshotGrid::resized()
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    g.setColour (juce::Colours::black);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 10.0f);
+    grid.performLayout (getLocalBounds().reduced (8));
+    layoutTiles();
 }
 
-void SnapshotGrid::resized() { layoutSlotsAndSnapshots (getLocalBounds().reduced (8)); }
-
-void SnapshotGrid::layoutSlotsAndSnapshots (juce::Rectangle<int> area)
+void SnapshotGrid::tileClicked (int bankNumber, int slot)
 {
-    grid.performLayout (area);
-
-    for (auto* snapshot : snapshots)
-        snapshot->setBounds (getBoundsFromId (snapshot->getSlot()));
+    if (onClick)
+        onClick (bankNumber, slot);
 }
 
-juce::Rectangle<int> SnapshotGrid::getBoundsFromId (int id) const
+void SnapshotGrid::tileDropped (int, int sourceSlot, int targetSlot)
 {
-    if (id < 0 || id >= numSlots)
-        return {};
-
-    return slots[(size_t) id].getBounds();
-}
-
-int SnapshotGrid::getSlotId (Snapshot* snapshot) const { return snapshot->getComponentID().getIntValue() % numSlots; }
-
-int SnapshotGrid::getBankNumber (Snapshot* snapshot) const
-{
-    return snapshot->getComponentID().getIntValue() / numSlots;
-}
-
-Snapshot* SnapshotGrid::getSlotSnapshot (int slot) const
-{
-    for (auto* snapshot : snapshots)
-        if (snapshot->getSlot() == slot)
-            return snapshot;
-
-    return nullptr;
-}
-
-Slot* SnapshotGrid::getSlotFromCoordinages (int x, int y)
-{
-    for (auto& slot : slots)
-        if (slot.getBounds().contains (x, y))
-            return &slot;
-
-    return nullptr;
-}
-
-void SnapshotGrid::snapshotDragged (Snapshot& snapshot, int x, int y)
-{
-    auto* slot = getSlotFromCoordinages (x, y);
-
-    if (slot == nullptr)
-        return;
-
-    const auto id = slot->getId();
-
-    if (dragTargetId != notSet && dragTargetId != id)
-    {
-        slots[(size_t) dragTargetId].setDragTarget (false);
-
-        if (auto* previous = getSlotSnapshot (dragTargetId))
-            previous->setDragTarget (false);
-    }
-
-    auto* target = getSlotSnapshot (id);
-
-    if (target == nullptr)
-    {
-        if (id != dragTargetId)
-            slot->setDragTarget (true);
-    }
-    else if (target != &snapshot)
-    {
-        target->setDragTarget (true);
-    }
-
-    dragTargetId = id;
-}
-
-void SnapshotGrid::mouseDown (const juce::MouseEvent& event)
-{
-    // A release counts only the cells found during its own press.
-    if (event.eventComponent != nullptr && event.eventComponent->getName() == Snapshot::snapshotText)
-        dragTargetId = notSet;
-}
-
-void SnapshotGrid::mouseUp (const juce::MouseEvent& event)
-{
-    auto* snapshot = dynamic_cast<Snapshot*> (event.eventComponent);
-
-    if (snapshot == nullptr || snapshot->getName() != Snapshot::snapshotText || ! snapshots.contains (snapshot))
-        return;
-
-    // Everything the release needs is read here: a drop rebuilds the tiles and
-    // deletes this one while the framework is still delivering its event.
-    const auto sourceSlot = getSlotId (snapshot);
-    const auto bankNumber = getBankNumber (snapshot);
-    const auto targetSlot = dragTargetId != notSet ? dragTargetId : sourceSlot;
-
-    snapshot->setBounds (getBoundsFromId (targetSlot));
-
-    if (targetSlot == sourceSlot)
-    {
-        if (onClick)
-            onClick (bankNumber, sourceSlot);
-
-        return;
-    }
-
-    drop (sourceSlot, targetSlot);
-}
-
-void SnapshotGrid::drop (int sourceSlot, int targetSlot)
-{
-    auto& dragged = model.get (currentBankNumber, sourceSlot);
-    auto& target = model.get (currentBankNumber, targetSlot);
-
     // A tile whose record has gone from the document (the list was replaced
     // since the last reload) moves nothing: the grid only catches up.
-    if (! model.contains (dragged))
+    if (! model.move (currentBankNumber, sourceSlot, targetSlot).moved)
     {
         reload (currentBankNumber);
         return;
     }
-
-    // Whatever record holds the target cell, shown or not, goes to the source
-    // cell, so that no two records ever share a cell.
-    if (model.contains (target))
-    {
-        target.bankNumber = currentBankNumber;
-        target.slot = sourceSlot;
-    }
-
-    dragged.bankNumber = currentBankNumber;
-    dragged.slot = targetSlot;
 
     reload (currentBankNumber);
 

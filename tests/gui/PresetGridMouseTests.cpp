@@ -221,6 +221,24 @@ TEST_F (GridWithMouse, ADropNeverLeavesTwoRecordsOnOneCell)
     }
 }
 
+TEST_F (GridWithMouse, TilesOfAPresetThatWasReplacedMoveNothing)
+{
+    const auto emptyRecord = Model::Preset().exportControlJson (0, 4);
+    ASSERT_FALSE (preset.importJson ("not a preset"));
+    StderrCapture capture;
+
+    drag (0, { centreOf (4) });
+
+    EXPECT_TRUE (moves.empty());
+    EXPECT_TRUE (clicks.isEmpty());
+    EXPECT_TRUE (gridTraces (capture).isEmpty());
+    EXPECT_TRUE (preset.getAllControls().isEmpty());
+    EXPECT_EQ (preset.exportControlJson (0, 4), emptyRecord);
+    EXPECT_EQ (preset.exportControlJson (0, 0), Model::Preset().exportControlJson (0, 0));
+    EXPECT_EQ (tileAt (0), nullptr);
+    EXPECT_EQ (tileAt (4), nullptr);
+}
+
 TEST_F (GridWithMouse, ATileReleasedOffTheCellsLandsOnTheLastCellItCrossed)
 {
     struct Case

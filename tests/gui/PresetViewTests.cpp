@@ -185,6 +185,28 @@ TEST_F (PresetViewTest, PickingAPageShowsItAndPickingItAgainDoesNothing)
     EXPECT_EQ (pageChanges, juce::Array<int> (1, 0));
 }
 
+TEST_F (PresetViewTest, ASelectionOfNoPageIsNotPassedOn)
+{
+    view.reload();
+    settle();
+    view.setCurrentPageNumber (1);
+    settle();
+    const juce::Array<int> reported{ 0, 1 };
+    ASSERT_EQ (pageChanges, reported);
+
+    for (const int page : { 12, -1 })
+    {
+        SCOPED_TRACE (page);
+        pages->setSelectedId (page, juce::sendNotificationAsync);
+        settle();
+
+        EXPECT_EQ (pages->getSelectedId(), -1);
+        EXPECT_EQ (pageChanges, reported);
+        EXPECT_EQ (view.getCurrentPageNumber(), 1);
+        EXPECT_EQ (tileName (0), "Volume");
+    }
+}
+
 TEST_F (PresetViewTest, AClickOnATileOpensTheEditorOnThatControl)
 {
     view.reload();
@@ -312,6 +334,68 @@ TEST_F (PresetViewTest, AnEditorLeftOpenByAFailedImportWritesNothing)
     mouse->click (button ("Remove"));
     settle();
     EXPECT_FALSE (preset.getControl (0, 0).isUsed);
+}
+
+TEST_F (PresetViewTest, AStaleTileOpensNoEditorAndTheGridCatchesUp)
+{
+    view.reload();
+    settle();
+    ASSERT_FALSE (preset.importJson ("not a preset"));
+
+    mouse->click (*tileAt (2));
+    settle();
+
+    EXPECT_FALSE (view.controlDetail.isVisible());
+    EXPECT_EQ (tileAt (2), nullptr);
+    EXPECT_EQ (tileAt (0), nullptr);
+}
+
+TEST_F (PresetViewTest, TheEmptyRecordOfAFailedLookupIsNeverWritten)
+{
+    const auto emptyRecord = Model::Preset().exportControlJson (3, 3);
+    ControlDetail editor (preset);
+    editor.setSize (800, 600);
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } changeMessages;
+    editor.addChangeListener (&changeMessages);
+
+    // Before and after a failed import: a cell without a control, then every cell.
+    for (const bool emptied : { false, true })
+    {
+        SCOPED_TRACE (emptied ? "empty document" : "cell without a control");
+
+        if (emptied)
+        {
+            ASSERT_FALSE (preset.importJson ("not a preset"));
+        }
+
+        for (const auto& text : { ControlDetail::saveButtonText, ControlDetail::removeButtonText })
+        {
+            editor.setModel (preset.getControl (3, 3));
+            editor.setVisible (true);
+            auto* name = childOf<TextInput> (editor);
+            name->setText ("Ghost", juce::sendNotificationSync);
+            childOf<ActionButton> (editor, text)->triggerClick();
+            settle();
+
+            EXPECT_FALSE (editor.isVisible());
+            EXPECT_EQ (preset.exportControlJson (3, 3), emptyRecord);
+            EXPECT_FALSE (preset.getControl (3, 3).isUsed);
+
+            // Once the document is empty, every lookup finds the empty record.
+            if (emptied)
+            {
+                EXPECT_EQ (preset.exportControlJson (0, 0), Model::Preset().exportControlJson (0, 0));
+            }
+        }
+    }
+
+    EXPECT_EQ (changeMessages.count, 0);
+    EXPECT_TRUE (editor.getLastAction().isEmpty());
+    editor.removeChangeListener (&changeMessages);
 }
 
 TEST_F (PresetViewTest, ANameStillBeingTypedIsSavedByTheFirstClickOnSave)

@@ -249,6 +249,39 @@ TEST (SnapshotView, SaveWritesTheNewNameAndColourBeforeReportingAndTheTileFollow
     EXPECT_TRUE (window.document.get (0, 1).isUsed);
 }
 
+TEST (SnapshotView, ANameStillBeingTypedIsSavedByTheFirstPressOfSave)
+{
+    // Clicked, Save takes the keyboard focus from the name field; pressed
+    // otherwise, it does not.
+    for (const bool byMouse : { true, false })
+    {
+        SCOPED_TRACE (byMouse ? "clicked" : "pressed without the focus");
+        ViewWindow window;
+        MessageLoop::run (50);
+        window.openEditorOn (1);
+
+        window.mouse().click (window.nameField());
+        MessageLoop::run (20);
+        auto* textEditor = window.nameField().getCurrentTextEditor();
+        ASSERT_NE (textEditor, nullptr);
+        textEditor->setText ("Typed");
+
+        if (byMouse)
+            window.mouse().click (window.button ("Save"));
+        else
+            dynamic_cast<juce::Button&> (window.button ("Save")).triggerClick();
+
+        MessageLoop::run (20);
+
+        ASSERT_EQ (window.saves.size(), 1);
+        EXPECT_EQ (window.saves[0], (std::array<int, 2>{ 0, 1 }));
+        EXPECT_EQ (window.document.get (0, 1).name, "Typed");
+        EXPECT_FALSE (window.editor().isVisible());
+        ASSERT_NE (window.tileOn (1), nullptr);
+        EXPECT_EQ (window.tileOn (1)->getLabel(), "Typed");
+    }
+}
+
 TEST (SnapshotView, SaveKeepsAColourThatNoSwatchShows)
 {
     ViewWindow window;
