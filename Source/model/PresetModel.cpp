@@ -28,47 +28,15 @@ juce::Array<Preset::Group>& Preset::getGroups() { return groups; }
 
 Preset::Control& Preset::getControl (int pageNumber, int slot)
 {
-    for (auto& control : controls)
-        if (control.slot == slot && control.pageNumber == pageNumber)
-            return control;
-
-    return emptyControl;
+    auto* control = CellRecords::find (controls, &Control::pageNumber, pageNumber, slot);
+    return control != nullptr ? *control : emptyControl;
 }
 
-bool Preset::contains (const Control* control) const
-{
-    for (const auto& own : controls)
-        if (&own == control)
-            return true;
-
-    return false;
-}
+bool Preset::contains (const Control* control) const { return CellRecords::contains (controls, control); }
 
 Preset::MoveResult Preset::moveControl (int pageNumber, int fromSlot, int toSlot)
 {
-    // Both ends are found before either changes.
-    auto& source = getControl (pageNumber, fromSlot);
-
-    if (! contains (&source))
-        return {};
-
-    MoveResult result;
-    result.moved = true;
-
-    if (fromSlot == toSlot)
-        return result;
-
-    for (auto& control : controls)
-    {
-        if (&control != &source && control.pageNumber == pageNumber && control.slot == toSlot)
-        {
-            control.slot = fromSlot;
-            result.displaced = true;
-        }
-    }
-
-    source.slot = toSlot;
-    return result;
+    return CellRecords::move (controls, &Control::pageNumber, pageNumber, fromSlot, toSlot);
 }
 
 void Preset::reset()

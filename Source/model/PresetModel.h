@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/CellRecords.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -53,13 +55,7 @@ public:
         juce::String msg;
     };
 
-    // What moveControl() did: whether the page held a control on the source
-    // cell, and whether any control had to make way on the target cell.
-    struct MoveResult
-    {
-        bool moved = false;
-        bool displaced = false;
-    };
+    using MoveResult = CellRecords::MoveResult;
 
     Preset();
 

@@ -16,47 +16,15 @@ juce::Array<Snapshot::Record>& Snapshot::getAll() { return records; }
 
 Snapshot::Record& Snapshot::get (int bankNumber, int slot)
 {
-    for (auto& record : records)
-        if (record.slot == slot && record.bankNumber == bankNumber)
-            return record;
-
-    return emptyRecord;
+    auto* record = CellRecords::find (records, &Record::bankNumber, bankNumber, slot);
+    return record != nullptr ? *record : emptyRecord;
 }
 
-bool Snapshot::contains (const Record* record) const
-{
-    for (const auto& own : records)
-        if (&own == record)
-            return true;
-
-    return false;
-}
+bool Snapshot::contains (const Record* record) const { return CellRecords::contains (records, record); }
 
 Snapshot::MoveResult Snapshot::move (int bankNumber, int fromSlot, int toSlot)
 {
-    // Both ends are found before either changes.
-    auto& source = get (bankNumber, fromSlot);
-
-    if (! contains (&source))
-        return {};
-
-    MoveResult result;
-    result.moved = true;
-
-    if (fromSlot == toSlot)
-        return result;
-
-    for (auto& record : records)
-    {
-        if (&record != &source && record.bankNumber == bankNumber && record.slot == toSlot)
-        {
-            record.slot = fromSlot;
-            result.displaced = true;
-        }
-    }
-
-    source.slot = toSlot;
-    return result;
+    return CellRecords::move (records, &Record::bankNumber, bankNumber, fromSlot, toSlot);
 }
 
 juce::String Snapshot::exportRecordJson (int bankNumber, int slot)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/CellRecords.h"
+
 #include <juce_core/juce_core.h>
 
 namespace Model
@@ -20,13 +22,7 @@ public:
         bool isUsed = false;
     };
 
-    // What move() did: whether the bank held a record on the source slot, and
-    // whether any record had to make way on the target slot.
-    struct MoveResult
-    {
-        bool moved = false;
-        bool displaced = false;
-    };
+    using MoveResult = CellRecords::MoveResult;
 
     Snapshot();
 
