@@ -127,23 +127,23 @@ int Preset::getGroupSpan (juce::Rectangle<int> bounds) { return bounds.getWidth(
 
 juce::String Preset::getName() const { return Json::textProperty (json, "name"); }
 
-int Preset::getNumPatches (int deviceId) const
+juce::var Preset::getPatches (int deviceId) const
 {
-    return Json::size (Json::property (Json::element (Json::property (json, "devices"), deviceId), "patch"));
+    return Json::property (Json::element (Json::property (json, "devices"), deviceId), "patch");
 }
 
-int Preset::getNumResponses (int deviceId, int patchNr) const
+juce::var Preset::getResponses (int deviceId, int patchNr) const
 {
-    const auto patch =
-        Json::element (Json::property (Json::element (Json::property (json, "devices"), deviceId), "patch"), patchNr);
-    return Json::size (Json::property (patch, "responses"));
+    return Json::property (Json::element (getPatches (deviceId), patchNr), "responses");
 }
+
+int Preset::getNumPatches (int deviceId) const { return Json::size (getPatches (deviceId)); }
+
+int Preset::getNumResponses (int deviceId, int patchNr) const { return Json::size (getResponses (deviceId, patchNr)); }
 
 juce::var Preset::getResponse (int deviceId, int patchNr, int responseNr) const
 {
-    const auto patch =
-        Json::element (Json::property (Json::element (Json::property (json, "devices"), deviceId), "patch"), patchNr);
-    return Json::element (Json::property (patch, "responses"), responseNr);
+    return Json::element (getResponses (deviceId, patchNr), responseNr);
 }
 
 juce::Array<juce::uint8> Preset::getHeader (int deviceId, int patchNr, int responseNr) const

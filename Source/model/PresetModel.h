@@ -108,6 +108,8 @@ private:
     static int getGroupSlot (juce::Rectangle<int> bounds);
     static int getGroupSpan (juce::Rectangle<int> bounds);
 
+    juce::var getPatches (int deviceId) const;
+    juce::var getResponses (int deviceId, int patchNr) const;
     juce::var getResponse (int deviceId, int patchNr, int responseNr) const;
     juce::Array<Rule> readRules (int deviceId, int patchNr, int responseNr, bool longKeys) const;
 
