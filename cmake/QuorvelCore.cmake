@@ -38,20 +38,20 @@ function (quorvel_own_code_warnings target)
 endfunction()
 
 set (QUORVEL_USER_MODULES)
-if (EXISTS "${CMAKE_SOURCE_DIR}/juce_usermodules/juce_hid/juce_hid.h")
-    juce_add_module ("${CMAKE_SOURCE_DIR}/juce_usermodules/juce_hid")
+if (EXISTS "${PROJECT_SOURCE_DIR}/juce_usermodules/juce_hid/juce_hid.h")
+    juce_add_module ("${PROJECT_SOURCE_DIR}/juce_usermodules/juce_hid")
     list (APPEND QUORVEL_USER_MODULES juce_hid)
     # Our own module: compiled at the own-code warning level.
-    file (GLOB QUORVEL_HID_SOURCES "${CMAKE_SOURCE_DIR}/juce_usermodules/juce_hid/juce_hid*.c*")
+    file (GLOB QUORVEL_HID_SOURCES "${PROJECT_SOURCE_DIR}/juce_usermodules/juce_hid/juce_hid*.c*")
     set_source_files_properties (${QUORVEL_HID_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 endif()
 
 file (GLOB_RECURSE QUORVEL_SOURCES CONFIGURE_DEPENDS
-      "${CMAKE_SOURCE_DIR}/Source/*.cpp"
-      "${CMAKE_SOURCE_DIR}/Source/*.h")
-list (REMOVE_ITEM QUORVEL_SOURCES "${CMAKE_SOURCE_DIR}/Source/Main.cpp")
+      "${PROJECT_SOURCE_DIR}/Source/*.cpp"
+      "${PROJECT_SOURCE_DIR}/Source/*.h")
+list (REMOVE_ITEM QUORVEL_SOURCES "${PROJECT_SOURCE_DIR}/Source/Main.cpp")
 
-file (GLOB QUORVEL_RESOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/*.png")
+file (GLOB QUORVEL_RESOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/*.png")
 if (QUORVEL_RESOURCES)
     juce_add_binary_data (quorvel_resources HEADER_NAME BinaryData.h NAMESPACE BinaryData
                           SOURCES ${QUORVEL_RESOURCES})
@@ -59,7 +59,7 @@ if (QUORVEL_RESOURCES)
 endif()
 
 add_library (quorvel_core STATIC ${QUORVEL_SOURCES})
-target_include_directories (quorvel_core PUBLIC "${CMAKE_SOURCE_DIR}/Source")
+target_include_directories (quorvel_core PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 target_compile_definitions (quorvel_core PUBLIC ${QUORVEL_JUCE_DEFINITIONS})
 
 # The modules' sources go into this library; their usage requirements are passed
