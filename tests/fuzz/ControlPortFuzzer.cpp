@@ -81,6 +81,16 @@ void checkSavedForm (const juce::ValueTree& state)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
+
+// The first connection sets up what the framework keeps: not an input's time.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    FuzzFramework::initialise();
+    const juce::uint8 none[] = { 0, 0 };
+    return LLVMFuzzerTestOneInput (none, sizeof (none));
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
     FuzzFramework::initialise();

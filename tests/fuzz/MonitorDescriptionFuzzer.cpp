@@ -63,6 +63,16 @@ void checkDescription (const juce::MidiMessage& message)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
+
+// The first connection sets up what the framework keeps: not an input's time.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    FuzzFramework::initialise();
+    const juce::uint8 none[] = { 0, 0 };
+    return LLVMFuzzerTestOneInput (none, sizeof (none));
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
     if (size < 2)

@@ -12,13 +12,19 @@
 
 namespace
 {
+// The framework's reader makes -2147483648 a 64-bit number: it reads the digits, then the sign.
+bool isWholeNumber (const juce::var& value, int expected)
+{
+    return (value.isInt() || value.isInt64()) && (juce::int64) value == expected;
+}
+
 constexpr int numPagesShown = 12;
 
 void checkExportedControl (const juce::var& exported, const Model::Preset::Control& control)
 {
     FUZZ_CHECK (exported.isObject());
-    FUZZ_CHECK (exported["slot"].isInt() && (int) exported["slot"] == control.slot);
-    FUZZ_CHECK (exported["pageNumber"].isInt() && (int) exported["pageNumber"] == control.pageNumber);
+    FUZZ_CHECK (isWholeNumber (exported["slot"], control.slot));
+    FUZZ_CHECK (isWholeNumber (exported["pageNumber"], control.pageNumber));
     FUZZ_CHECK (JsonText::sameUtf16Units (exported["name"].toString(), control.name));
     FUZZ_CHECK (JsonText::sameUtf16Units (exported["color"].toString(), control.colour));
 }
@@ -92,6 +98,17 @@ void queryRules (const Model::Preset& preset, const juce::var& document)
     }
 }
 } // namespace
+
+// The first view built loads the fonts and the look and feel: not an input's time.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    FuzzFramework::initialise();
+    Model::Preset preset;
+    PresetView view (preset);
+    view.setSize (1000, 700);
+    view.reload();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {

@@ -10,6 +10,12 @@
 
 namespace
 {
+// The framework's reader makes -2147483648 a 64-bit number: it reads the digits, then the sign.
+bool isWholeNumber (const juce::var& value, int expected)
+{
+    return (value.isInt() || value.isInt64()) && (juce::int64) value == expected;
+}
+
 using Record = Model::Snapshot::Record;
 
 bool isAscii (const juce::String& text)
@@ -24,8 +30,8 @@ bool isAscii (const juce::String& text)
 void checkExportedRecord (const juce::var& exported, const Record& record)
 {
     FUZZ_CHECK (exported.isObject());
-    FUZZ_CHECK (exported["slot"].isInt() && (int) exported["slot"] == record.slot);
-    FUZZ_CHECK (exported["bankNumber"].isInt() && (int) exported["bankNumber"] == record.bankNumber);
+    FUZZ_CHECK (isWholeNumber (exported["slot"], record.slot));
+    FUZZ_CHECK (isWholeNumber (exported["bankNumber"], record.bankNumber));
     FUZZ_CHECK (JsonText::sameUtf16Units (exported["name"].toString(), record.name));
     FUZZ_CHECK (JsonText::sameUtf16Units (exported["color"].toString(), record.colour));
 }
