@@ -57,7 +57,10 @@ run_target() {
 
     echo "== $target: $seconds s"
     local status=0
-    nice -n 19 "build/fuzz/tests/fuzz/$target" \
+    # A display that cannot be reached: the targets draw nothing, and without
+    # one the framework would take the default display, whose going away
+    # meanwhile would end the run.
+    DISPLAY=unix:65535 nice -n 19 "build/fuzz/tests/fuzz/$target" \
         -max_total_time="$seconds" ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} \
         -timeout=1 -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=3 \
         -artifact_prefix="$artifacts/" "$corpus" \

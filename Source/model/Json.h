@@ -82,21 +82,22 @@ inline juce::Result parse (const juce::String& text, juce::var& result)
     int depth = 0;
     juce::juce_wchar quote = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    // getAndAdvance() stops at the end of the text even after a broken UTF-8
+    // sequence, which the text may hold as the controller sent it.
+    for (auto p = text.getCharPointer();;)
     {
-        const auto c = *p;
+        const auto c = p.getAndAdvance();
+
+        if (c == 0)
+            break;
 
         if (quote != 0)
         {
-            if (c == '\\')
-            {
-                if ((++p).isEmpty())
-                    break;
-            }
-            else if (c == quote)
-            {
+            if (c == '\\' && p.getAndAdvance() == 0)
+                break;
+
+            if (c == quote)
                 quote = 0;
-            }
         }
         else if (c == '"' || c == '\'')
         {

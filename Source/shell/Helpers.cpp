@@ -1,5 +1,6 @@
 #include "Helpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -185,38 +186,45 @@ private:
     size_t pos = 0;
 };
 
-// Whether the elements of the XML `text` nest no deeper than `limit`. The
-// framework's XML reader descends once per level, so a file nested deep enough
-// would exhaust its stack. Counted as a reader opens and closes elements:
-// comments, CDATA sections, processing instructions and declarations are
-// skipped, and quoted attribute values are not looked into.
-bool nestsNoDeeperThan (const juce::String& text, int limit)
+// Whether the elements of the XML in `content` nest no deeper than `limit`.
+// The framework's XML reader descends once per level, so a file nested deep
+// enough would exhaust its stack. Counted on the bytes as a reader opens and
+// closes elements: comments, CDATA sections, processing instructions and
+// declarations are skipped, and quoted attribute values are not looked into.
+// Markup is ASCII, so this holds for UTF-8; text in another encoding can only
+// count too deep, never too shallow.
+bool nestsNoDeeperThan (const juce::MemoryBlock& content, int limit)
 {
-    const auto skipPast = [] (juce::String::CharPointerType p, const char* end)
+    const auto* const begin = static_cast<const char*> (content.getData());
+    const auto* const end = begin + content.getSize();
+
+    const auto startsWith = [end] (const char* p, const char* text)
     {
-        const auto found = p.indexOf (juce::CharPointer_ASCII (end));
-        return found < 0 ? p.findTerminatingNull() : p + found + (int) std::strlen (end);
+        const auto length = std::strlen (text);
+        return (size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
+    };
+
+    const auto skipPast = [end] (const char* p, const char* text)
+    {
+        const auto found = std::search (p, end, text, text + std::strlen (text));
+        return found == end ? end : found + std::strlen (text);
     };
 
     int depth = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (const auto* p = begin; p < end;)
     {
         if (*p != '<')
-        {
             ++p;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
+        else if (startsWith (p, "<!--"))
             p = skipPast (p, "-->");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+        else if (startsWith (p, "<![CDATA["))
             p = skipPast (p, "]]>");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
+        else if (startsWith (p, "<?"))
             p = skipPast (p, "?>");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<!"), 2) == 0)
+        else if (startsWith (p, "<!"))
             p = skipPast (p, ">");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("</"), 2) == 0)
+        else if (startsWith (p, "</"))
         {
             depth = juce::jmax (0, depth - 1);
             p = skipPast (p, ">");
@@ -227,9 +235,9 @@ bool nestsNoDeeperThan (const juce::String& text, int limit)
                 return false;
 
             // To the end of the tag, past quoted values; "/>" closes it at once.
-            juce::juce_wchar quote = 0, previous = 0;
+            char quote = 0, previous = 0;
 
-            for (++p; ! p.isEmpty(); ++p)
+            for (++p; p < end; ++p)
             {
                 const auto c = *p;
 
@@ -277,8 +285,7 @@ juce::ValueTree loadValueTree (const juce::File& file)
 
     // Read as the framework's XML reader reads a file (its encoding, a byte
     // order mark), but only when the nesting is one the reader can take.
-    if (nestsNoDeeperThan (juce::String::createStringFromData (content.getData(), (int) content.getSize()),
-                           maxSavedStateNesting))
+    if (nestsNoDeeperThan (content, maxSavedStateNesting))
         if (auto xml = juce::XmlDocument::parse (file))
             return juce::ValueTree::fromXml (*xml);
 

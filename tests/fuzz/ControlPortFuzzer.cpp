@@ -79,64 +79,74 @@ void checkSavedForm (const juce::ValueTree& state)
     const auto tree = juce::ValueTree::fromXml (*reread);
     FUZZ_CHECK (tree.isValid() && tree.getChildWithName (ID::DEVICE).isValid());
 }
+
+// One controller, connected once on ports of its own, for every input, as the
+// application keeps one: each input starts from a device reset as connecting
+// resets it, with documents of its own.
+struct Connection
+{
+    Connection()
+    {
+        state.setProperty (ID::schemaVersion, 256, nullptr);
+        state.setProperty (ID::editorVersion, 0x10000, nullptr);
+        state.getOrCreateChildWithName (ID::VIEWSTATE, nullptr);
+        controller.timerCallback();
+        FUZZ_CHECK (ports.getNumOpenPorts() == 6);
+    }
+
+    DirectMidiPorts ports;
+    const MidiPortAccess::ScopedUse useOfPorts{ ports };
+    juce::ValueTree state{ ID::QUORVEL };
+    Device device{ state.getOrCreateChildWithName (ID::DEVICE, nullptr) };
+    DeviceController controller{ device, DeviceController::Supervision::byCaller };
+};
+
+Connection& connection()
+{
+    // Kept to the end of the process, like the application's.
+    static auto* const connected = new Connection();
+    return *connected;
+}
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
-
-// The first connection sets up what the framework keeps: not an input's time.
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     FuzzFramework::initialise();
-    const juce::uint8 none[] = { 0, 0 };
-    return LLVMFuzzerTestOneInput (none, sizeof (none));
+    connection();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
     FuzzFramework::initialise();
 
-    DirectMidiPorts ports;
-    const MidiPortAccess::ScopedUse useOfPorts (ports);
-
-    juce::ValueTree state (ID::QUORVEL);
-    state.setProperty (ID::schemaVersion, 256, nullptr);
-    state.setProperty (ID::editorVersion, 0x10000, nullptr);
-    state.getOrCreateChildWithName (ID::VIEWSTATE, nullptr);
-    Device device (state.getOrCreateChildWithName (ID::DEVICE, nullptr));
+    auto& link = connection();
+    auto& device = link.device;
+    device.reset();
+    device.setConnectionStatus (Device::ConnectionStatus::Connecting);
 
     Documents documents;
+    link.controller.setDelegate (&documents);
+    link.controller.addActionListener (&documents);
 
-    {
-        DeviceController controller (device, DeviceController::Supervision::byCaller);
-        controller.setDelegate (&documents);
-        controller.addActionListener (&documents);
+    for (const auto& message : cutIntoMidiMessages (data, size))
+        FUZZ_CHECK (link.ports.deliver (DirectMidiPorts::controlInput, message));
 
-        controller.timerCallback();
-        FUZZ_CHECK (ports.getNumOpenPorts() == 6);
-        FUZZ_CHECK (device.getConnectionStatus() == Device::ConnectionStatus::Connecting);
-
-        for (const auto& message : cutIntoMidiMessages (data, size))
-            FUZZ_CHECK (ports.deliver (DirectMidiPorts::controlInput, message));
-
-        FUZZ_CHECK (FuzzFramework::runPostedMessages());
-        FUZZ_CHECK (documents.monitorMessages == 0);
-        checkDevice (device);
-
-        // What the views would read of the documents.
-        for (auto& control : documents.preset.getAllControls())
-            documents.preset.getControl (control.pageNumber, control.slot);
-
-        for (auto& record : documents.snapshots.getAll())
-            documents.snapshots.exportRecordJson (record.bankNumber, record.slot);
-
-        controller.close();
-        controller.removeActionListener (&documents);
-    }
-
-    // Whatever was still on its way to the controller that has gone.
     FUZZ_CHECK (FuzzFramework::runPostedMessages());
-    FUZZ_CHECK (ports.getNumOpenPorts() == 0);
+    link.controller.removeActionListener (&documents);
+    link.controller.setDelegate (nullptr);
 
-    checkSavedForm (state);
+    FUZZ_CHECK (documents.monitorMessages == 0);
+    FUZZ_CHECK (link.ports.getNumOpenPorts() == 6);
+    checkDevice (device);
+
+    // What the views would read of the documents.
+    for (auto& control : documents.preset.getAllControls())
+        documents.preset.getControl (control.pageNumber, control.slot);
+
+    for (auto& record : documents.snapshots.getAll())
+        documents.snapshots.exportRecordJson (record.bankNumber, record.slot);
+
+    checkSavedForm (link.state);
     return 0;
 }

@@ -61,11 +61,17 @@ bool isValidUtf8 (const juce::uint8* bytes, size_t size)
 
 bool isAscii (const juce::String& text)
 {
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p > 0x7F)
-            return false;
+    // getAndAdvance() stops at the end even after a broken UTF-8 sequence.
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = p.getAndAdvance();
 
-    return true;
+        if (c == 0)
+            return true;
+
+        if (c > 0x7F)
+            return false;
+    }
 }
 
 // The bytes as the body of a JSON string: quote, backslash and control

@@ -61,16 +61,36 @@ void checkDescription (const juce::MidiMessage& message)
         FUZZ_CHECK (std::memcmp (bytes.getData(), message.getRawData(), bytes.getSize()) == 0);
     }
 }
+
+// One controller, connected once on ports of its own, for every input.
+struct Connection
+{
+    Connection()
+    {
+        controller.timerCallback();
+        FUZZ_CHECK (ports.getNumOpenPorts() == 6);
+    }
+
+    DirectMidiPorts ports;
+    const MidiPortAccess::ScopedUse useOfPorts{ ports };
+    juce::ValueTree state{ ID::QUORVEL };
+    Device device{ state.getOrCreateChildWithName (ID::DEVICE, nullptr) };
+    DeviceController controller{ device, DeviceController::Supervision::byCaller };
+};
+
+Connection& connection()
+{
+    // Kept to the end of the process, like the application's.
+    static auto* const connected = new Connection();
+    return *connected;
+}
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
-
-// The first connection sets up what the framework keeps: not an input's time.
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     FuzzFramework::initialise();
-    const juce::uint8 none[] = { 0, 0 };
-    return LLVMFuzzerTestOneInput (none, sizeof (none));
+    connection();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
@@ -87,26 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     else
         messages.emplace_back (data + 1, (int) size - 1);
 
-    DirectMidiPorts ports;
-    const MidiPortAccess::ScopedUse useOfPorts (ports);
-
-    juce::ValueTree state (ID::QUORVEL);
-    Device device (state.getOrCreateChildWithName (ID::DEVICE, nullptr));
+    auto& link = connection();
     Monitor monitor;
+    link.controller.setDelegate (&monitor);
 
-    {
-        DeviceController controller (device, DeviceController::Supervision::byCaller);
-        controller.setDelegate (&monitor);
-        controller.timerCallback();
-        FUZZ_CHECK (ports.getNumOpenPorts() == 6);
+    for (size_t i = 0; i < messages.size(); ++i)
+        FUZZ_CHECK (link.ports.deliver (i % 2 == 0 ? DirectMidiPorts::monitor1Input : DirectMidiPorts::monitor2Input,
+                                        messages[i]));
 
-        for (size_t i = 0; i < messages.size(); ++i)
-            FUZZ_CHECK (ports.deliver (i % 2 == 0 ? DirectMidiPorts::monitor1Input : DirectMidiPorts::monitor2Input,
-                                       messages[i]));
-
-        FUZZ_CHECK (FuzzFramework::runPostedMessages());
-        controller.close();
-    }
+    FUZZ_CHECK (FuzzFramework::runPostedMessages());
+    link.controller.setDelegate (nullptr);
 
     FUZZ_CHECK (monitor.received.size() == messages.size());
 

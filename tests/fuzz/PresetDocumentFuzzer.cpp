@@ -99,14 +99,29 @@ void queryRules (const Model::Preset& preset, const juce::var& document)
 }
 } // namespace
 
-// The first view built loads the fonts and the look and feel: not an input's time.
+namespace
+{
+// One document and one view for every input, as the main window keeps them.
+struct Window
+{
+    Window() { view.setSize (1000, 700); }
+
+    Model::Preset preset;
+    PresetView view{ preset };
+};
+
+Window& window()
+{
+    // Kept to the end of the process, like the application's.
+    static auto* const shown = new Window();
+    return *shown;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     FuzzFramework::initialise();
-    Model::Preset preset;
-    PresetView view (preset);
-    view.setSize (1000, 700);
-    view.reload();
+    window().view.reload();
     return 0;
 }
 
@@ -116,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
 
-    Model::Preset preset;
+    auto& preset = window().preset;
+    auto& view = window().view;
     const auto imported = preset.importJson (text);
 
     juce::var document;
@@ -133,16 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     for (const auto& control : preset.getAllControls())
         FUZZ_CHECK (preset.contains (preset.getControl (control.pageNumber, control.slot)));
 
-    {
-        PresetView view (preset);
-        view.setSize (1000, 700);
-        view.reload();
+    // As after every import: the page shown before, then each page chosen.
+    view.reload();
 
-        for (int page = 0; page < numPagesShown; ++page)
-            view.setCurrentPageNumber (page);
+    for (int page = 0; page < numPagesShown; ++page)
+        view.setCurrentPageNumber (page);
 
-        FUZZ_CHECK (FuzzFramework::runPostedMessages());
-    }
+    FUZZ_CHECK (FuzzFramework::runPostedMessages());
 
     queryRules (preset, document);
     checkExports (preset);

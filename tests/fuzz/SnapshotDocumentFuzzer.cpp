@@ -20,11 +20,17 @@ using Record = Model::Snapshot::Record;
 
 bool isAscii (const juce::String& text)
 {
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p > 0x7F)
-            return false;
+    // getAndAdvance() stops at the end even after a broken UTF-8 sequence.
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = p.getAndAdvance();
 
-    return true;
+        if (c == 0)
+            return true;
+
+        if (c > 0x7F)
+            return false;
+    }
 }
 
 void checkExportedRecord (const juce::var& exported, const Record& record)

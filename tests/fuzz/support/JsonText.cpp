@@ -10,9 +10,13 @@ std::vector<juce::uint32> utf16Units (const juce::String& text)
 {
     std::vector<juce::uint32> units;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    // getAndAdvance() stops at the end even after a broken UTF-8 sequence.
+    for (auto p = text.getCharPointer();;)
     {
-        const auto c = (juce::uint32) *p;
+        const auto c = (juce::uint32) p.getAndAdvance();
+
+        if (c == 0)
+            break;
 
         if (c >= 0x10000)
         {
