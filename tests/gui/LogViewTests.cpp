@@ -260,6 +260,22 @@ TEST_F (SavedLogs, AFileThatCannotBeOpenedIsTracedAndNothingIsWritten)
     EXPECT_EQ (filesInFolder(), 1);
 }
 
+TEST_F (SavedLogs, ATargetThatCannotBeReplacedIsTracedAndNoTemporaryFileIsLeft)
+{
+    // A folder with something in it cannot be replaced by a file.
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (target.getChildFile ("inside.txt").replaceWithText ("kept"));
+    view.write ("1 line");
+
+    StderrCapture traces;
+    view.saveButtonClicked();
+
+    EXPECT_EQ (applicationTraces (traces),
+               juce::StringArray ("Cannot replace " + target.getFullPathName() + " with the saved log"));
+    EXPECT_EQ (target.getChildFile ("inside.txt").loadFileAsString(), "kept");
+    EXPECT_EQ (filesInFolder(), 1);
+}
+
 TEST_F (LogPage, PictureWithAFewLines)
 {
     view.setSize (800, 300);
