@@ -40,9 +40,8 @@ void QuorvelOne::initialise (const juce::String&)
     deviceController = std::make_unique<DeviceController> (device);
     deviceController->setDelegate (this);
 
-    auto* content = new juce::Component();
-    content->setSize (800, 640);
-    ui = content;
+    ui = new MainComponent (device);
+    ui->setDelegate (this);
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), ui);
     mainWindow->restoreWindowStateFromString (viewState.getStateForWindow().value_or (""));
@@ -62,6 +61,8 @@ void QuorvelOne::shutdown()
     deviceController->close();
     deviceController->setDelegate (nullptr);
 
+    // No user request may reach it either.
+    ui->setDelegate (nullptr);
     ui = nullptr;
     mainWindow = nullptr;
     deviceController = nullptr;
@@ -95,6 +96,18 @@ void QuorvelOne::deviceControllerDidReceiveNonControlMessage (juce::uint32,
                                                               const juce::MidiMessage&)
 {
 }
+
+//==============================================================================
+// The user's requests from the window. Routing them to the device controller,
+// the port dialog and the transfer jobs is not in place yet: until it is, they
+// are taken in and dropped.
+void QuorvelOne::mainComponentDidRequestConnectionConfiguration() {}
+void QuorvelOne::mainComponentDidRequestFirmwareUpdate (juce::File) {}
+void QuorvelOne::mainComponentDidRequestPresetUpload (juce::File) {}
+void QuorvelOne::mainComponentDidSwitchSnapshotBank (int) {}
+void QuorvelOne::mainComponentDidSwapSnapshotSlots (int, int, int, int) {}
+void QuorvelOne::mainComponentDidSaveSnapshot (int, int, juce::String) {}
+void QuorvelOne::mainComponentDidDeleteSnapshot (int, int) {}
 
 //==============================================================================
 void QuorvelOne::restoreLastSavedState()

@@ -2,6 +2,7 @@
 
 #include "device/DeviceController.h"
 #include "model/Model.h"
+#include "shell/MainComponent.h"
 #include "shell/MainWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,10 @@
 // The application object: owns the state tree, the device controller and the
 // main window, starts and stops the system in a fixed order, saves the state
 // every three seconds and guards the quit request.
-class QuorvelOne : public juce::JUCEApplication, private juce::Timer, private DeviceController::Delegate
+class QuorvelOne : public juce::JUCEApplication,
+                   private juce::Timer,
+                   private DeviceController::Delegate,
+                   private MainComponent::Delegate
 {
 public:
     QuorvelOne();
@@ -47,13 +51,22 @@ private:
                                                       const juce::String& source,
                                                       const juce::MidiMessage& message) override;
 
+    void mainComponentDidRequestConnectionConfiguration() override;
+    void mainComponentDidRequestFirmwareUpdate (juce::File file) override;
+    void mainComponentDidRequestPresetUpload (juce::File file) override;
+    void mainComponentDidSwitchSnapshotBank (int bankNumber) override;
+    void
+    mainComponentDidSwapSnapshotSlots (int sourceBankNumber, int sourceSlot, int destBankNumber, int destSlot) override;
+    void mainComponentDidSaveSnapshot (int bankNumber, int slot, juce::String record) override;
+    void mainComponentDidDeleteSnapshot (int bankNumber, int slot) override;
+
     void restoreLastSavedState();
     void updateState();
     void saveState();
 
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<DeviceController> deviceController;
-    juce::Component* ui = nullptr;
+    MainComponent* ui = nullptr; // owned by the main window
     juce::ValueTree state{ ID::QUORVEL };
     ViewState viewState;
     int uninterruptibleActivitiesInFlight = 0;
