@@ -9,7 +9,11 @@
 #
 # FUZZ_JOBS=N runs up to N targets side by side (default 1); they run at the
 # lowest priority. FUZZ_RUNS=N stops a target after N inputs instead, when that
-# comes first. Every input that makes a target's coverage grow is kept in
+# comes first. On a machine too busy for the lowest priority to get the CPU
+# within a second now and then, FUZZ_RECHECK_TIMEOUTS=1 keeps a target going
+# past an input that overran its second (libFuzzer's fork mode), and afterwards
+# runs each such input again on its own: the target fails only when the input
+# itself takes a second or more; a crash or a failed check still ends it. Every input that makes a target's coverage grow is kept in
 # build/fuzz/corpus/<target>/; a faulty input, once mended, belongs in
 # tests/fuzz/regressions/<target>/, from where the test build replays it.
 set -euo pipefail
@@ -57,14 +61,30 @@ run_target() {
 
     echo "== $target: $seconds s"
     local status=0
+    local mode=()
+    if [ -n "${FUZZ_RECHECK_TIMEOUTS:-}" ]; then
+        mode=(-fork=1 -ignore_timeouts=1 -ignore_crashes=0 -ignore_ooms=0)
+    fi
     # A display that cannot be reached: the targets draw nothing, and without
     # one the framework would take the default display, whose going away
     # meanwhile would end the run.
     DISPLAY=unix:65535 nice -n 19 "build/fuzz/tests/fuzz/$target" \
         -max_total_time="$seconds" ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} \
         -timeout=1 -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=3 \
-        -artifact_prefix="$artifacts/" "$corpus" \
+        -artifact_prefix="$artifacts/" "${mode[@]}" "$corpus" \
         > "build/fuzz/$target.log" 2>&1 || status=$?
+
+    if [ -n "${FUZZ_RECHECK_TIMEOUTS:-}" ]; then
+        local input took
+        for input in "$artifacts"/timeout-*; do
+            [ -f "$input" ] || continue
+            took="$(DISPLAY=unix:65535 "build/fuzz/tests/fuzz/$target" -runs=1 "$input" 2>&1 \
+                    | sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p')"
+            echo "$target: $(basename "$input") overran under load; alone it takes ${took:-?} ms" \
+                | tee -a "build/fuzz/$target.timeouts"
+            if [ -z "$took" ] || [ "$took" -ge 1000 ]; then status=1; fi
+        done
+    fi
     tail -n 20 "build/fuzz/$target.log"
     if [ $status -ne 0 ]; then
         echo "== $target FAILED (see build/fuzz/$target.log; input in $artifacts/)" >&2
