@@ -12,6 +12,7 @@
 #include "fuzz/support/MidiByteStream.h"
 #include "model/PresetModel.h"
 #include "model/SnapshotModel.h"
+#include "shell/LogMessage.h"
 
 namespace
 {
@@ -28,8 +29,11 @@ struct Documents : DeviceController::Delegate, juce::ActionListener
         snapshots.importJson (response);
     }
 
-    void deviceControllerDidReceiveSystemCall (juce::uint32, const juce::String& response) override
+    // The log page's line, as the application makes it, split as the page shows it.
+    void deviceControllerDidReceiveSystemCall (juce::uint32 ts, const juce::String& response) override
     {
+        const LogMessage line (juce::String (ts) + " " + response);
+        FUZZ_CHECK (line.getMessage() == response);
         logLines.add (response);
     }
 

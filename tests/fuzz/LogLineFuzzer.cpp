@@ -4,10 +4,12 @@
 // ones in their place. A monitor line made as the application makes it, from
 // any message and time stamp, gives back its time, port, kind, channel and data.
 //
-// The first byte picks the input: even, the rest is a line of any text; odd,
+// The first byte picks the input: even, the rest is a line of any text (as the
+// MIDI link decodes the controller's text); odd,
 // four bytes of time stamp, then the bytes of one MIDI message.
 
 #include "device/Midi.h"
+#include "device/QuorvelCommand.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/FuzzFramework.h"
 #include "shell/LogMessage.h"
@@ -93,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 
     if ((data[0] & 1) == 0)
     {
-        checkLine (juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1));
+        // Lines hold the controller's text as the link decodes it.
+        checkLine (QuorvelCommand::decodeText (data + 1, (int) size - 1));
         return 0;
     }
 

@@ -85,8 +85,13 @@ void checkSplit (int messageSize, int chunkSize)
     if (messageSize <= 0 || chunkSize <= 0)
         return;
 
-    const auto chunks = SysexWriter::split (messageSize, chunkSize);
+    // Sizes that fit in memory: a message is never cut into more chunks than this.
     const auto expectedCount = ((juce::int64) messageSize + chunkSize - 1) / chunkSize;
+
+    if (expectedCount > (1 << 16))
+        return;
+
+    const auto chunks = SysexWriter::split (messageSize, chunkSize);
     FUZZ_CHECK ((juce::int64) chunks.size() == expectedCount);
 
     int offset = 0, smallest = std::numeric_limits<int>::max(), largest = 0;
@@ -111,7 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     const auto mode = input.take<juce::uint8>();
 
     // The cut, for any sizes.
-    checkSplit (input.take<int>(), input.take<int>());
+    const auto splitSize = input.take<int>();
+    const auto splitChunkSize = input.take<int>();
+    checkSplit (splitSize, splitChunkSize);
 
     SysexWriter::Pacing pacing{};
     const auto rawChunkSize = input.take<juce::uint32>();
