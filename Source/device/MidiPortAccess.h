@@ -13,12 +13,17 @@ class MidiPortAccess
 public:
     class Input;
 
-    // Receives the messages of an open input, on that input's own thread.
+    // Receives the messages of an open input, on that input's own thread. A
+    // SysEx arrives only whole, as one message.
     class InputCallback
     {
     public:
         virtual ~InputCallback() = default;
         virtual void handleIncomingMidiMessage (Input* source, const juce::MidiMessage& message) = 0;
+
+        // A SysEx that was on its way from `source` was lost, whole or in
+        // part, because the system's input overflowed; nothing of it arrives.
+        virtual void handleIncomingSysexLost (Input* source) = 0;
     };
 
     // An open input port. It delivers only between start() and stop(); once
