@@ -185,10 +185,11 @@ TEST_F (PresetUpload, TheBarFollowsTheBytesThePacedWriterHasSentAndIsFullOnlyWhe
     start ([&] (juce::File, PresetLoader::BytesSent bytesSent)
            { juce::MessageManager::callAsync ([&, bytesSent] { writer.write (upload, {}, bytesSent); }); });
 
-    const auto sentShare = [&] { return (double) ports.getSentBytes ("24-2").size() / total; };
+    const auto sentBytes = [&] { return ports.getSentBytes ("24-2").size(); };
+    const auto sentShare = [&] { return (double) sentBytes() / total; };
     std::vector<double> shown;
 
-    for (const auto& chunk : SysexWriter::split ((int) upload.size(), pacing.chunkSize))
+    for (;;)
     {
         // Once the bar shows what has left, it is never ahead of it.
         ASSERT_TRUE (MessageLoop::runUntil (
@@ -202,8 +203,13 @@ TEST_F (PresetUpload, TheBarFollowsTheBytesThePacedWriterHasSentAndIsFullOnlyWhe
 
         shown.push_back (job.getShownProgress());
 
-        // Room for one more chunk in the port's buffers.
-        now = now + chunk.size * 1000.0 / pacing.bytesPerSecond;
+        if (sentBytes() == upload.size())
+            break;
+
+        // Room in the port's buffers for one more chunk.
+        const auto before = sentBytes();
+        now = now + pacing.chunkSize * 1000.0 / pacing.bytesPerSecond;
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return sentBytes() > before; }));
     }
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return job.getShownProgress() == 1.0; }));
