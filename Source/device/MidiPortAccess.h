@@ -6,7 +6,7 @@
 
 // Where the MIDI link meets the system's MIDI devices: lists the input and
 // output ports and opens them by identifier. The application always runs on
-// the system's ports (the ALSA sequencer through the framework); another
+// the system's ports (the ALSA sequencer, see AlsaMidiPortAccess); another
 // implementation can be put in place for a scope with ScopedUse.
 class MidiPortAccess
 {
