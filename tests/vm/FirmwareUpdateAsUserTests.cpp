@@ -105,6 +105,14 @@ juce::File deviceNode (const juce::String& vendorId, const juce::String& product
 
 juce::File bootloaderNode() { return deviceNode ("16c0", "0478"); }
 
+Command installRuleAsTheStartCommandDoes()
+{
+    return runCommand (
+        { "bash", juce::File (QUORVEL_SOURCE_DIR).getChildFile ("scripts/install-udev-rule.sh").getFullPathName() });
+}
+
+bool udevdAnswers() { return runCommand ({ "udevadm", "control", "--ping" }).exitCode == 0; }
+
 bool controllerOnTheBus()
 {
     // 1234:5678 is the rig's MIDI device.
@@ -158,17 +166,13 @@ protected:
         ready = controller->setUp();
 
         // The daemon runs as this process's child, for this program only. It
-        // leaves the sound cards alone: restoring their mixer state (there is
-        // none here) would hold the gadget's card open while it leaves the bus.
+        // leaves the sound cards' mixer state alone: there is none to restore
+        // here, and running the restore for each of the gadget's cards is slow
+        // under emulation.
         installedRule().deleteFile();
         alsaRestoreRule().create();
         udevd = std::make_unique<juce::ChildProcess>();
-        udevdStarted = udevd->start ("/lib/systemd/systemd-udevd", 0)
-            && MessageLoop::runUntil (
-                           [] {
-                               return runCommand ({ "udevadm", "control", "--ping" }).exitCode == 0;
-                           },
-                           30000);
+        udevdStarted = udevd->start ("/lib/systemd/systemd-udevd", 0) && MessageLoop::runUntil (udevdAnswers, 30000);
     }
 
     static void TearDownTestSuite()
@@ -371,8 +375,7 @@ TEST_F (FirmwareUpdateAsUser, WithoutTheRuleTheUserIsToldThenTheStartScriptsRule
 
     // The start command's script installs the rule and has the running daemon
     // apply it to the bootloader that is still waiting.
-    const auto script = runCommand (
-        { "bash", juce::File (QUORVEL_SOURCE_DIR).getChildFile ("scripts/install-udev-rule.sh").getFullPathName() });
+    const auto script = installRuleAsTheStartCommandDoes();
     EXPECT_EQ (script.exitCode, 0) << script.output;
     EXPECT_EQ (juce::StringArray::fromLines (script.output.trim()),
                juce::StringArray ("Installed " + installedRule().getFullPathName()
@@ -392,11 +395,8 @@ TEST_F (FirmwareUpdateAsUser, WithoutTheRuleTheUserIsToldThenTheStartScriptsRule
 
 TEST_F (FirmwareUpdateAsUser, WithTheRuleInPlaceABootloaderThatComesUpDuringTheUpdateIsTheUsers)
 {
-    ASSERT_EQ (
-        runCommand (
-            { "bash", juce::File (QUORVEL_SOURCE_DIR).getChildFile ("scripts/install-udev-rule.sh").getFullPathName() })
-            .exitCode,
-        0);
+    ASSERT_EQ (installRuleAsTheStartCommandDoes().exitCode, 0);
+
     // The controller is off the bus, as between leaving its MIDI self and
     // coming up as the bootloader.
     ASSERT_TRUE (controller->getGadget().switchTo (Mode::unplugged));
