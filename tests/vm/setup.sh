@@ -28,7 +28,8 @@ guest_modules="configfs snd-seq snd-seq-midi snd-usb-audio usbhid dummy_hcd libc
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-bash "$repo/scripts/install-deps.sh" qemu-system-x86 busybox-static kmod alsa-utils
+# udev: the guest runs the system's udev daemon to give out device rights.
+bash "$repo/scripts/install-deps.sh" qemu-system-x86 busybox-static kmod alsa-utils udev
 
 kernel_package() {
     apt-cache depends linux-image-amd64 2>/dev/null |
