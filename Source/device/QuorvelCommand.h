@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 // The controller's SysEx vocabulary: command, object and event bytes, the
 // composer of request bytes (the data between F0 and F7) and the recognition
@@ -149,6 +150,13 @@ struct QuorvelCommand
     // from the raw bytes themselves: everything after F0, less a closing F7, so a
     // lone F0 has none and a frame that lost its F7 keeps its last data byte.
     static Recognised recogniseSysEx (const juce::uint8* raw, int rawSize);
+
+    // The controller's text bytes read as UTF-8, each broken sequence (a stray
+    // or missing continuation byte, an overlong form, a surrogate, a code
+    // beyond U+10FFFF) read as one U+FFFD. The framework's strings step over a
+    // broken sequence by its lead byte alone and can step past their end, so
+    // no text from the controller is kept as it came.
+    static juce::String decodeText (const juce::uint8* bytes, int numBytes);
 };
 
 bool operator== (const juce::uint8& byte, const QuorvelCommand::Type& type);
@@ -193,8 +201,7 @@ inline QuorvelCommand::Recognised QuorvelCommand::recognise (const juce::uint8* 
         if (numDataBytes == 5)
             return {};
 
-        const auto* begin = reinterpret_cast<const char*> (data + 5);
-        return juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (begin + numDataBytes - 5));
+        return decodeText (data + 5, numDataBytes - 5);
     };
 
     if (command == Type::FileUpload)
@@ -234,6 +241,42 @@ inline QuorvelCommand::Recognised QuorvelCommand::recognise (const juce::uint8* 
     }
 
     return result;
+}
+
+inline juce::String QuorvelCommand::decodeText (const juce::uint8* bytes, int numBytes)
+{
+    std::string text;
+    text.reserve ((size_t) juce::jmax (0, numBytes));
+
+    for (int i = 0; i < numBytes;)
+    {
+        const auto lead = bytes[i];
+        const auto extra = lead < 0x80       ? 0
+            : (lead >= 0xC2 && lead <= 0xDF) ? 1
+            : (lead >= 0xE0 && lead <= 0xEF) ? 2
+            : (lead >= 0xF0 && lead <= 0xF4) ? 3
+                                             : -1;
+        int used = 1;
+
+        for (; used <= extra && i + used < numBytes; ++used)
+        {
+            const auto next = bytes[i + used];
+            const auto low = used > 1 ? 0x80 : lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+            const auto high = used > 1 ? 0xBF : lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+
+            if (next < low || next > high)
+                break;
+        }
+
+        if (used == extra + 1)
+            text.append (reinterpret_cast<const char*> (bytes + i), (size_t) used);
+        else
+            text.append ("\xef\xbf\xbd"); // U+FFFD, for the broken run up to the byte that broke it
+
+        i += used;
+    }
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 inline QuorvelCommand::Recognised QuorvelCommand::recogniseSysEx (const juce::uint8* raw, int rawSize)

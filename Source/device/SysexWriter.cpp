@@ -78,7 +78,8 @@ std::vector<SysexWriter::Chunk> SysexWriter::split (int messageSize, int chunkSi
     if (messageSize <= 0 || chunkSize <= 0)
         return chunks;
 
-    const auto count = (juce::int64) (messageSize + chunkSize - 1) / chunkSize;
+    // Counted in 64 bits: the sum overflows an int for chunks near its limit.
+    const auto count = ((juce::int64) messageSize + chunkSize - 1) / chunkSize;
 
     for (juce::int64 i = 0; i < count; ++i)
     {
@@ -118,8 +119,9 @@ int SysexWriter::sendNextChunk()
         const auto now = clock();
         const auto wait = millisecondsUntilRoomFor (chunk.size, now);
 
+        // Limited before it becomes an int: a slow enough pacing waits longer than an int can count.
         if (wait > 0.0)
-            return juce::jlimit (1, longestNapMilliseconds, (int) std::ceil (wait));
+            return (int) juce::jlimit (1.0, (double) longestNapMilliseconds, std::ceil (wait));
 
         account (chunk.size, now);
     }

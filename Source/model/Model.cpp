@@ -199,7 +199,7 @@ std::optional<juce::var> parseAnswer (juce::ValueTree& state,
 {
     juce::var answer;
 
-    if (juce::JSON::parse (jsonText, answer).failed())
+    if (Json::parse (jsonText, answer).failed())
     {
         juce::Logger::outputDebugString (failureText + jsonText);
         return std::nullopt;

@@ -48,7 +48,7 @@ void Preset::reset()
 
 bool Preset::parse (const juce::String& newJsonText)
 {
-    if (juce::JSON::parse (newJsonText, json).failed())
+    if (Json::parse (newJsonText, json).failed())
     {
         juce::Logger::outputDebugString ("Preset::parse: failed");
         return false;

@@ -49,7 +49,7 @@ bool Snapshot::parse (const juce::String& newJsonText)
 {
     juce::var parsed;
 
-    if (juce::JSON::parse (newJsonText, parsed).failed())
+    if (Json::parse (newJsonText, parsed).failed())
     {
         juce::Logger::outputDebugString ("Snapshot::parse: failed");
         return false;

@@ -1,5 +1,273 @@
 #include "Helpers.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// The deepest a saved state is read; the application's own nests three levels.
+constexpr int maxSavedStateNesting = 32;
+
+// Walks the framework's compact stream form of a tree as the framework reads
+// it, without building anything, and tells whether it is sound: every count
+// and length fits in what is left of the bytes, nothing nests deeper than a
+// saved state ever does, and every node type and property name can be written
+// back as XML. The framework's reader trusts its counts (a damaged count asks
+// for gigabytes, or loops for billions of rounds) and asserts on damage, so
+// only a sound form is handed to it.
+class StreamFormCheck
+{
+public:
+    explicit StreamFormCheck (const juce::MemoryBlock& block)
+        : bytes (static_cast<const juce::uint8*> (block.getData())), size (block.getSize())
+    {
+    }
+
+    bool isSound()
+    {
+        bool ended = false;
+        return readTree (0, ended);
+    }
+
+private:
+    static constexpr int maxDepth = maxSavedStateNesting;
+
+    size_t remaining() const { return size - pos; }
+
+    bool readByte (juce::uint8& byte)
+    {
+        if (pos >= size)
+            return false;
+
+        byte = bytes[pos++];
+        return true;
+    }
+
+    bool readCompressedInt (int& value)
+    {
+        juce::uint8 sizeByte = 0;
+
+        if (! readByte (sizeByte))
+            return false;
+
+        const auto numBytes = (size_t) (sizeByte & 0x7f);
+
+        if (numBytes > 4 || numBytes > remaining())
+            return false;
+
+        juce::uint32 magnitude = 0;
+
+        for (size_t i = 0; i < numBytes; ++i)
+            magnitude |= (juce::uint32) bytes[pos + i] << (8 * i);
+
+        pos += numBytes;
+
+        if (magnitude > (juce::uint32) std::numeric_limits<int>::max())
+            return false;
+
+        value = (sizeByte & 0x80) != 0 ? -(int) magnitude : (int) magnitude;
+        return true;
+    }
+
+    // A count of things that take at least one byte each.
+    bool readCount (int& count) { return readCompressedInt (count) && count >= 0 && (size_t) count <= remaining(); }
+
+    bool skip (size_t numBytes)
+    {
+        if (numBytes > remaining())
+            return false;
+
+        pos += numBytes;
+        return true;
+    }
+
+    // A text up to its terminating zero byte, which must be there.
+    bool readText (juce::String& text)
+    {
+        const auto* begin = bytes + pos;
+        const auto* end = static_cast<const juce::uint8*> (std::memchr (begin, 0, remaining()));
+
+        if (end == nullptr)
+            return false;
+
+        text = juce::String::fromUTF8 (reinterpret_cast<const char*> (begin), (int) (end - begin));
+        pos += (size_t) (end - begin) + 1;
+        return true;
+    }
+
+    bool readVar (int depth)
+    {
+        int numBytes = 0;
+
+        if (! readCompressedInt (numBytes))
+            return false;
+
+        if (numBytes <= 0)
+            return true;
+
+        juce::uint8 marker = 0;
+
+        if (! readByte (marker))
+            return false;
+
+        switch (marker)
+        {
+            case 1: return skip (4); // int
+            case 2:                  // true
+            case 3: return true;     // false
+            case 4:                  // double
+            case 6: return skip (8); // int64
+            case 7:                  // array
+            {
+                int count = 0;
+
+                if (depth >= maxDepth || ! readCount (count))
+                    return false;
+
+                for (int i = 0; i < count; ++i)
+                    if (! readVar (depth + 1))
+                        return false;
+
+                return true;
+            }
+            default: return skip ((size_t) numBytes - 1); // text, binary, anything else
+        }
+    }
+
+    // `ended`: the node has no type, where the framework stops reading.
+    bool readTree (int depth, bool& ended)
+    {
+        juce::String type;
+
+        if (! readText (type))
+            return false;
+
+        if (type.isEmpty())
+        {
+            ended = true;
+            return true;
+        }
+
+        int numProperties = 0;
+
+        if (! juce::XmlElement::isValidXmlName (type) || ! readCount (numProperties))
+            return false;
+
+        for (int i = 0; i < numProperties; ++i)
+        {
+            juce::String name;
+
+            if (! readText (name) || ! juce::XmlElement::isValidXmlName (name) || ! readVar (0))
+                return false;
+        }
+
+        int numChildren = 0;
+
+        if (! readCount (numChildren))
+            return false;
+
+        for (int i = 0; i < numChildren; ++i)
+        {
+            bool childEnded = false;
+
+            if (depth >= maxDepth || ! readTree (depth + 1, childEnded))
+                return false;
+
+            if (childEnded)
+                break;
+        }
+
+        return true;
+    }
+
+    const juce::uint8* const bytes;
+    const size_t size;
+    size_t pos = 0;
+};
+
+// Whether the elements of the XML in `content` nest no deeper than `limit`.
+// The framework's XML reader descends once per level, so a file nested deep
+// enough would exhaust its stack. Counted on the bytes as a reader opens and
+// closes elements: comments, CDATA sections, processing instructions and
+// declarations are skipped, and quoted attribute values are not looked into.
+// Markup is ASCII, so this holds for UTF-8; text in another encoding can only
+// count too deep, never too shallow.
+bool nestsNoDeeperThan (const juce::MemoryBlock& content, int limit)
+{
+    const auto* const begin = static_cast<const char*> (content.getData());
+    const auto* const end = begin + content.getSize();
+
+    const auto startsWith = [end] (const char* p, const char* text)
+    {
+        const auto length = std::strlen (text);
+        return (size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
+    };
+
+    const auto skipPast = [end] (const char* p, const char* text)
+    {
+        const auto found = std::search (p, end, text, text + std::strlen (text));
+        return found == end ? end : found + std::strlen (text);
+    };
+
+    int depth = 0;
+
+    for (const auto* p = begin; p < end;)
+    {
+        if (*p != '<')
+            ++p;
+        else if (startsWith (p, "<!--"))
+            p = skipPast (p, "-->");
+        else if (startsWith (p, "<![CDATA["))
+            p = skipPast (p, "]]>");
+        else if (startsWith (p, "<?"))
+            p = skipPast (p, "?>");
+        else if (startsWith (p, "<!"))
+            p = skipPast (p, ">");
+        else if (startsWith (p, "</"))
+        {
+            depth = juce::jmax (0, depth - 1);
+            p = skipPast (p, ">");
+        }
+        else
+        {
+            if (++depth > limit)
+                return false;
+
+            // To the end of the tag, past quoted values; "/>" closes it at once.
+            char quote = 0, previous = 0;
+
+            for (++p; p < end; ++p)
+            {
+                const auto c = *p;
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        --depth;
+
+                    ++p;
+                    break;
+                }
+
+                previous = c;
+            }
+        }
+    }
+
+    return true;
+}
+} // namespace
+
 namespace Helpers
 {
 juce::File getApplicationDataDirectory()
@@ -9,13 +277,22 @@ juce::File getApplicationDataDirectory()
 
 juce::ValueTree loadValueTree (const juce::File& file)
 {
-    if (auto xml = juce::XmlDocument::parse (file))
-        return juce::ValueTree::fromXml (*xml);
+    juce::MemoryBlock content;
 
-    if (auto stream = file.createInputStream())
-        return juce::ValueTree::readFromStream (*stream);
+    // An empty file holds no tree in either form.
+    if (! file.loadFileAsData (content) || content.isEmpty())
+        return {};
 
-    return {};
+    // Read as the framework's XML reader reads a file (its encoding, a byte
+    // order mark), but only when the nesting is one the reader can take.
+    if (nestsNoDeeperThan (content, maxSavedStateNesting))
+        if (auto xml = juce::XmlDocument::parse (file))
+            return juce::ValueTree::fromXml (*xml);
+
+    if (! StreamFormCheck (content).isSound())
+        return {};
+
+    return juce::ValueTree::readFromData (content.getData(), content.getSize());
 }
 
 bool saveValueTree (const juce::ValueTree& v, const juce::File& file, bool asXml)

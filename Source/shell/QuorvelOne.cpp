@@ -112,31 +112,36 @@ void QuorvelOne::mainComponentDidDeleteSnapshot (int, int) {}
 //==============================================================================
 void QuorvelOne::restoreLastSavedState()
 {
-    const auto file = getSavestateFile();
+    auto restored = restoreSavedState (getSavestateFile());
+
+    if (restored.tree.isValid())
+        state = restored.tree;
+
+    savingSuppressed = restored.backupFailed;
+}
+
+QuorvelOne::RestoredState QuorvelOne::restoreSavedState (const juce::File& file)
+{
     auto loaded = Helpers::loadValueTree (file);
 
     if (! loaded.isValid())
-        return;
+        return {};
 
     const auto version = Json::toInt (loaded.getProperty (ID::schemaVersion, 0));
 
     if (version != 0 && ((version >> 2) & 255) <= 64)
-    {
-        state = loaded;
-        return;
-    }
+        return { loaded, false };
 
     const auto backup = file.getNonexistentSibling (true);
 
     if (file.moveFileTo (backup))
     {
         juce::Logger::outputDebugString ("Created savedstate file backup to " + backup.getFullPathName());
+        return {};
     }
-    else
-    {
-        juce::Logger::outputDebugString ("ERROR: failed to backup savedstate file");
-        savingSuppressed = true;
-    }
+
+    juce::Logger::outputDebugString ("ERROR: failed to backup savedstate file");
+    return { {}, true };
 }
 
 void QuorvelOne::updateState()

@@ -29,6 +29,18 @@ public:
 
     static juce::File getSavestateFile();
 
+    // What start-up takes from a saved-state file: the stored tree when the file
+    // holds one whose schema this version reads, else an invalid tree. A file
+    // that holds a tree of another schema is moved aside to a numbered backup;
+    // `backupFailed` tells when that move failed and the file is still there.
+    struct RestoredState
+    {
+        juce::ValueTree tree;
+        bool backupFailed = false;
+    };
+
+    static RestoredState restoreSavedState (const juce::File& file);
+
 private:
     void timerCallback() override;
 

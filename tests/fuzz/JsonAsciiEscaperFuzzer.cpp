@@ -1,0 +1,141 @@
+// The JSON escaper: whatever bytes it is given, what it makes is ASCII only;
+// for valid UTF-8 it changes nothing that a JSON reader sees: the document
+// reads as before, and a string of that text reads back as the text itself.
+
+#include "device/JsonAsciiEscaper.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/JsonText.h"
+
+#include <string>
+
+namespace
+{
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool isValidUtf8 (const juce::uint8* bytes, size_t size)
+{
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+        int count = 0;
+        juce::uint32 low = 0x80, high = 0xBF;
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        if (lead >= 0xC2 && lead <= 0xDF)
+            count = 1;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            count = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            count = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        else
+            return false;
+
+        if (i + (size_t) count >= size)
+            return false;
+
+        for (int k = 1; k <= count; ++k)
+        {
+            const auto next = bytes[i + (size_t) k];
+
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+
+        i += (size_t) count + 1;
+    }
+
+    return true;
+}
+
+bool isAscii (const juce::String& text)
+{
+    // getAndAdvance() stops at the end even after a broken UTF-8 sequence.
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == 0)
+            return true;
+
+        if (c > 0x7F)
+            return false;
+    }
+}
+
+// The bytes as the body of a JSON string: quote, backslash and control
+// characters escaped, everything else (non-ASCII included) as it is.
+std::string quoted (const juce::uint8* bytes, size_t size)
+{
+    std::string out = "\"";
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = bytes[i];
+
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += (char) c;
+        }
+        else if (c < 0x20)
+        {
+            char escape[8];
+            std::snprintf (escape, sizeof (escape), "\\u%04x", c);
+            out += escape;
+        }
+        else
+            out += (char) c;
+    }
+
+    return out + "\"";
+}
+
+juce::var read (const juce::String& json, bool& ok)
+{
+    juce::var value;
+    ok = juce::JSON::parse (json, value).wasOk();
+    return value;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
+{
+    const auto* text = reinterpret_cast<const char*> (data);
+    const auto escaped = JsonAsciiEscaper::escape (text, size);
+    FUZZ_CHECK (isAscii (escaped));
+
+    if (! isValidUtf8 (data, size) || std::memchr (data, 0, size) != nullptr)
+        return 0;
+
+    const auto original = juce::String::fromUTF8 (text, (int) size);
+    FUZZ_CHECK (JsonAsciiEscaper::escape (original) == escaped);
+
+    // The document reads the same, escaped or not.
+    bool originalOk = false, escapedOk = false;
+    const auto originalValue = read (original, originalOk);
+    const auto escapedValue = read (escaped, escapedOk);
+    FUZZ_CHECK (originalOk == escapedOk);
+
+    if (originalOk)
+        FUZZ_CHECK (juce::JSON::toString (originalValue, true) == juce::JSON::toString (escapedValue, true));
+
+    // The text as a JSON string (in an array: the framework's reader wants one
+    // at the top), escaped, reads back as the text.
+    const auto literal = "[" + quoted (data, size) + "]";
+    bool literalOk = false;
+    const auto value = read (JsonAsciiEscaper::escape (literal.data(), literal.size()), literalOk);
+    FUZZ_CHECK (literalOk && value[0].isString() && JsonText::sameUtf16Units (value[0].toString(), original));
+    return 0;
+}
