@@ -51,6 +51,16 @@ file (GLOB_RECURSE QUORVEL_SOURCES CONFIGURE_DEPENDS
       "${PROJECT_SOURCE_DIR}/Source/*.h")
 list (REMOVE_ITEM QUORVEL_SOURCES "${PROJECT_SOURCE_DIR}/Source/Main.cpp")
 
+# The ThreadSanitizer build compiles only the folders whose code the threaded
+# test programs run (the threads meet in the MIDI link, the SysEx writer, the
+# transfer jobs and the HID layer), which keeps it short. A threaded test of
+# code in another folder adds that folder here.
+set (QUORVEL_TSAN_SOURCE_FOLDERS model device)
+if (QUORVEL_TSAN)
+    list (JOIN QUORVEL_TSAN_SOURCE_FOLDERS "|" folders)
+    list (FILTER QUORVEL_SOURCES INCLUDE REGEX "/Source/(${folders})/")
+endif()
+
 # The embedded images, in the order of BinaryData::namedResourceList.
 set (QUORVEL_RESOURCES)
 foreach (image IN ITEMS back q1 firmware logo_faded_128 logo_faded_512 preset usb usbConnect)

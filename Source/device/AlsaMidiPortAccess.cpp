@@ -71,12 +71,12 @@ private:
 
 juce::Array<juce::MidiDeviceInfo> AlsaMidiPortAccess::getAvailableInputs()
 {
-    return juce::MidiInput::getAvailableDevices();
+    return errorTrace.listPorts ([] { return juce::MidiInput::getAvailableDevices(); });
 }
 
 juce::Array<juce::MidiDeviceInfo> AlsaMidiPortAccess::getAvailableOutputs()
 {
-    return juce::MidiOutput::getAvailableDevices();
+    return errorTrace.listPorts ([] { return juce::MidiOutput::getAvailableDevices(); });
 }
 
 std::unique_ptr<MidiPortAccess::Input> AlsaMidiPortAccess::openInput (const juce::String& identifier,

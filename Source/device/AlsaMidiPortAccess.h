@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/AlsaErrorTrace.h"
 #include "device/MidiPortAccess.h"
 #include "device/SequencerInputClient.h"
 
@@ -8,7 +9,8 @@
 
 // The system's MIDI ports, as the framework reports them (on Linux the ALSA
 // sequencer: one device per subscribable port, identified by client and port
-// number). With no sequencer the lists are empty and nothing opens. Inputs and
+// number). With no sequencer the lists are empty and nothing opens; that, and
+// whatever else alsa-lib has to say, is traced once (AlsaErrorTrace). Inputs and
 // outputs are the application's own on the sequencer: the inputs share one
 // client that assembles SysEx port by port (SequencerInputClient), each output
 // has a client of its own, so that a long SysEx can go out in chunks.
@@ -23,6 +25,9 @@ public:
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
 
 private:
+    // In place before the first listing, the start-up's included.
+    AlsaErrorTrace errorTrace;
+
     // The inputs' client while one of them is open.
     std::mutex inputClientLock;
     std::weak_ptr<SequencerInputClient> inputClient;

@@ -396,7 +396,10 @@ TEST_F (FirmwareUpdate, ControllersBootloaderCheckRunsSafelyWhileTheJobWrites)
     EXPECT_TRUE (ticker.sawUpdateMode);
 
     // The worker looks for the bootloader only before it connects: every search
-    // of the bus between its first and last write is one of the controller's checks.
+    // of the bus between its first and last write is one of the controller's
+    // checks. How many there are depends on how fast the machine runs (a
+    // ThreadSanitizer build on a busy machine is slow); one is enough to show
+    // that they met.
     const auto calls = UsbBus::calls();
     const auto firstWrite = std::find (calls.begin(), calls.end(), "usb_control_msg");
     const auto lastWrite = std::find (calls.rbegin(), calls.rend(), "usb_control_msg").base();
