@@ -1,8 +1,12 @@
 #include "QuorvelOne.h"
 
+#include "device/FirmwareUpdater.h"
 #include "device/MidiPortAccess.h"
+#include "device/PresetLoader.h"
 #include "model/Json.h"
 #include "shell/Helpers.h"
+
+#include <utility>
 
 QuorvelOne::QuorvelOne() = default;
 QuorvelOne::~QuorvelOne() = default;
@@ -48,6 +52,8 @@ void QuorvelOne::initialise (const juce::String&)
     mainWindow->restoreWindowStateFromString (viewState.getStateForWindow().value_or (""));
 
     startTimer (3000);
+
+    keyboardBreak = std::make_unique<KeyboardBreak> ([this] { systemRequestedQuit(); });
 }
 
 void QuorvelOne::shutdown()
@@ -55,6 +61,7 @@ void QuorvelOne::shutdown()
     if (! started)
         return;
 
+    keyboardBreak = nullptr;
     stopTimer();
     updateState();
 
@@ -71,11 +78,28 @@ void QuorvelOne::shutdown()
 
 void QuorvelOne::systemRequestedQuit()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (uninterruptibleActivitiesInFlight > 0)
         return;
 
+    if (uploadInProgress != nullptr)
+    {
+        quitWhenUploadHasEnded = true;
+        uploadInProgress->signalThreadShouldExit();
+        return;
+    }
+
     quit();
 }
+
+namespace
+{
+// A job's progress window waits for the job in a modal loop that stops turning
+// once the application has been asked to quit: no job may start after that
+// (a quit can arrive while a file chooser is open).
+bool isQuitting() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
+} // namespace
 
 void QuorvelOne::timerCallback()
 {
@@ -94,6 +118,73 @@ void QuorvelOne::deviceControllerDidReceiveNonControlMessage (juce::uint32,
                                                               const juce::String&,
                                                               const juce::MidiMessage&)
 {
+}
+
+//==============================================================================
+void QuorvelOne::mainComponentDidRequestFirmwareUpdate (juce::File file)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (file.getFileName().isEmpty())
+    {
+        juce::Logger::outputDebugString ("File not specified");
+        return;
+    }
+
+    if (isQuitting())
+        return;
+
+    ++uninterruptibleActivitiesInFlight;
+    deviceController->switchToUpdateMode();
+
+    {
+        FirmwareUpdater job (file);
+        job.runThread (juce::Thread::Priority::normal);
+    }
+
+    --uninterruptibleActivitiesInFlight;
+    jassert (uninterruptibleActivitiesInFlight >= 0);
+}
+
+void QuorvelOne::mainComponentDidRequestPresetUpload (juce::File file)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (file.getFileName().isEmpty())
+    {
+        juce::Logger::outputDebugString ("File not specified");
+        return;
+    }
+
+    if (isQuitting())
+        return;
+
+    {
+        PresetLoader job (file);
+        deviceController->addActionListener (&job);
+
+        // Called on the job's worker thread: the controller is used on the
+        // message thread only.
+        job.sendPreset = [this] (juce::File fileToSend)
+        {
+            juce::MessageManager::callAsync (
+                [this, fileToSend]
+                {
+                    if (deviceController != nullptr)
+                        deviceController->sendPreset (fileToSend);
+                });
+        };
+
+        uploadInProgress = &job;
+        job.runThread (juce::Thread::Priority::normal);
+        uploadInProgress = nullptr;
+
+        job.sendPreset = nullptr;
+        deviceController->removeActionListener (&job);
+    }
+
+    if (std::exchange (quitWhenUploadHasEnded, false))
+        quit();
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "device/DeviceController.h"
 #include "model/Model.h"
+#include "shell/KeyboardBreak.h"
 #include "shell/MainWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,6 +36,9 @@ private:
                                                       const juce::String& source,
                                                       const juce::MidiMessage& message) override;
 
+    void mainComponentDidRequestFirmwareUpdate (juce::File file);
+    void mainComponentDidRequestPresetUpload (juce::File file);
+
     void restoreLastSavedState();
     void updateState();
     void saveState();
@@ -45,6 +49,15 @@ private:
     juce::ValueTree state{ ID::QUORVEL };
     ViewState viewState;
     int uninterruptibleActivitiesInFlight = 0;
+
+    // The preset upload whose progress window is up, if any. A quit request
+    // that the guard lets through meanwhile stops it first and quits once its
+    // window has closed: the framework's wait for the job no longer turns the
+    // message loop after a quit, so quitting under it would hang for ever.
+    juce::ThreadWithProgressWindow* uploadInProgress = nullptr;
+    bool quitWhenUploadHasEnded = false;
+
+    std::unique_ptr<KeyboardBreak> keyboardBreak;
 
     // Set once start-up has run: a refused second launch gets shutdown() without
     // initialise(), and must then leave the running instance's file alone.
