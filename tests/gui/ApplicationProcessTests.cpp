@@ -2,6 +2,7 @@
 // at a temporary folder, on the test's display.
 
 #include "support/RunningApplication.h"
+#include "support/XServerConnection.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -123,4 +124,23 @@ TEST_F (ApplicationProcess, SecondLaunchExitsAtOnceAndLeavesTheSavedStateAlone)
     first.interrupt();
     EXPECT_EQ (first.waitForExit (20000), 0);
     EXPECT_EQ (savedState().loadFileAsString(), saved);
+}
+
+TEST_F (ApplicationProcess, CloseButtonQuitsAndWritesTheWindowState)
+{
+    const XServerConnection x; // before the application starts, see its header
+    ASSERT_TRUE (x.isOpen());
+
+    RunningApplication app (home, output ("app.log"));
+    std::vector<unsigned long> windows;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            windows = x.findWindows (app.getPid(), "Quorvel One Console");
+            return ! windows.empty();
+        }));
+
+    ASSERT_TRUE (x.requestClose (windows.front()));
+    ASSERT_EQ (app.waitForExit (20000), 0) << output ("app.log").loadFileAsString();
+    EXPECT_TRUE (storedTree().getChildWithName ("VIEWSTATE")["window"].toString().isNotEmpty());
 }
