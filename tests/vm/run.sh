@@ -10,7 +10,8 @@
 # Environment: VM_TIMEOUT (seconds for the whole boot, default 420),
 #   VM_CPUS (default 2), VM_MEMORY (MiB, default 2048); the sanitizer options
 #   (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS, TSAN_OPTIONS) and GTEST_*
-#   settings of the caller pass on to the programs.
+#   settings of the caller pass on to the programs; VM_TEST_OUTPUT, when set,
+#   receives the files the programs left in the results share's test-output.
 set -euo pipefail
 
 cache=${1:?usage: run.sh CACHE_DIR PROGRAM...}
@@ -44,6 +45,12 @@ timeout -k 10 "${VM_TIMEOUT:-420}" qemu-system-x86_64 \
     -virtfs "local,path=$run/results,mount_tag=results,security_model=none" \
     </dev/null || status=$?
 seconds=$(($(date +%s) - start))
+
+# Pictures the programs left for people: into the build's test-output folder.
+if [ -n "${VM_TEST_OUTPUT:-}" ] && [ -d "$run/results/test-output" ]; then
+    mkdir -p "$VM_TEST_OUTPUT"
+    cp -r "$run/results/test-output/." "$VM_TEST_OUTPUT/"
+fi
 
 verdict=$(cat "$run/results/status" 2>/dev/null || echo none)
 if [ "$verdict" = 0 ]; then
