@@ -51,7 +51,13 @@ file (GLOB_RECURSE QUORVEL_SOURCES CONFIGURE_DEPENDS
       "${PROJECT_SOURCE_DIR}/Source/*.h")
 list (REMOVE_ITEM QUORVEL_SOURCES "${PROJECT_SOURCE_DIR}/Source/Main.cpp")
 
-file (GLOB QUORVEL_RESOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/*.png")
+# The embedded images, in the order of BinaryData::namedResourceList.
+set (QUORVEL_RESOURCES)
+foreach (image IN ITEMS back q1 firmware logo_faded_128 logo_faded_512 preset usb usbConnect)
+    if (EXISTS "${PROJECT_SOURCE_DIR}/resources/${image}.png")
+        list (APPEND QUORVEL_RESOURCES "${PROJECT_SOURCE_DIR}/resources/${image}.png")
+    endif()
+endforeach()
 if (QUORVEL_RESOURCES)
     juce_add_binary_data (quorvel_resources HEADER_NAME BinaryData.h NAMESPACE BinaryData
                           SOURCES ${QUORVEL_RESOURCES})

@@ -44,9 +44,8 @@ void QuorvelOne::initialise (const juce::String&)
     deviceController = std::make_unique<DeviceController> (device);
     deviceController->setDelegate (this);
 
-    auto* content = new juce::Component();
-    content->setSize (800, 640);
-    ui = content;
+    ui = new MainComponent (device);
+    ui->setDelegate (this);
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), ui);
     mainWindow->restoreWindowStateFromString (viewState.getStateForWindow().value_or (""));
@@ -69,6 +68,8 @@ void QuorvelOne::shutdown()
     deviceController->close();
     deviceController->setDelegate (nullptr);
 
+    // No user request may reach it either.
+    ui->setDelegate (nullptr);
     ui = nullptr;
     mainWindow = nullptr;
     deviceController = nullptr;
@@ -121,6 +122,14 @@ void QuorvelOne::deviceControllerDidReceiveNonControlMessage (juce::uint32,
 }
 
 //==============================================================================
+// The user's requests from the window. The port dialog and the snapshot
+// requests are not routed yet: until they are, they are taken in and dropped.
+void QuorvelOne::mainComponentDidRequestConnectionConfiguration() {}
+void QuorvelOne::mainComponentDidSwitchSnapshotBank (int) {}
+void QuorvelOne::mainComponentDidSwapSnapshotSlots (int, int, int, int) {}
+void QuorvelOne::mainComponentDidSaveSnapshot (int, int, juce::String) {}
+void QuorvelOne::mainComponentDidDeleteSnapshot (int, int) {}
+
 void QuorvelOne::mainComponentDidRequestFirmwareUpdate (juce::File file)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -3,6 +3,7 @@
 #include "device/DeviceController.h"
 #include "model/Model.h"
 #include "shell/KeyboardBreak.h"
+#include "shell/MainComponent.h"
 #include "shell/MainWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,10 @@
 // The application object: owns the state tree, the device controller and the
 // main window, starts and stops the system in a fixed order, saves the state
 // every three seconds and guards the quit request.
-class QuorvelOne : public juce::JUCEApplication, private juce::Timer, private DeviceController::Delegate
+class QuorvelOne : public juce::JUCEApplication,
+                   private juce::Timer,
+                   private DeviceController::Delegate,
+                   private MainComponent::Delegate
 {
 public:
     QuorvelOne();
@@ -36,8 +40,14 @@ private:
                                                       const juce::String& source,
                                                       const juce::MidiMessage& message) override;
 
-    void mainComponentDidRequestFirmwareUpdate (juce::File file);
-    void mainComponentDidRequestPresetUpload (juce::File file);
+    void mainComponentDidRequestConnectionConfiguration() override;
+    void mainComponentDidRequestFirmwareUpdate (juce::File file) override;
+    void mainComponentDidRequestPresetUpload (juce::File file) override;
+    void mainComponentDidSwitchSnapshotBank (int bankNumber) override;
+    void
+    mainComponentDidSwapSnapshotSlots (int sourceBankNumber, int sourceSlot, int destBankNumber, int destSlot) override;
+    void mainComponentDidSaveSnapshot (int bankNumber, int slot, juce::String record) override;
+    void mainComponentDidDeleteSnapshot (int bankNumber, int slot) override;
 
     void restoreLastSavedState();
     void updateState();
@@ -45,7 +55,7 @@ private:
 
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<DeviceController> deviceController;
-    juce::Component* ui = nullptr;
+    MainComponent* ui = nullptr; // owned by the main window
     juce::ValueTree state{ ID::QUORVEL };
     ViewState viewState;
     int uninterruptibleActivitiesInFlight = 0;

@@ -4,6 +4,8 @@
 #include "doubles/InMemoryMidiPorts.h"
 #include "doubles/UsbBus.h"
 #include "shell/Helpers.h"
+#include "shell/MainComponent.h"
+#include "shell/MainWindow.h"
 #include "shell/QuorvelOne.h"
 #include "sim/SimulatedController.h"
 #include "support/MessageLoop.h"
@@ -282,4 +284,49 @@ TEST_F (ApplicationLifeCycle, DeviceControllerSupervisesFromStartUpAndIsClosedAt
     const auto device = Helpers::loadValueTree (savedState()).getChildWithName ("DEVICE");
     EXPECT_EQ (device["serialNumber"].toString(), "QO1-000042");
     EXPECT_EQ ((int) device["connectionStatus"], 2);
+}
+
+namespace
+{
+juce::Array<MainWindow*> mainWindows()
+{
+    juce::Array<MainWindow*> windows;
+
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = dynamic_cast<MainWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            windows.add (window);
+
+    return windows;
+}
+} // namespace
+
+TEST_F (ApplicationLifeCycle, StartUpMakesTheMainComponentTheWindowsContentAndShutdownRemovesBoth)
+{
+    QuorvelOne app;
+    app.initialise ({});
+
+    const auto windows = mainWindows();
+    ASSERT_EQ (windows.size(), 1);
+    auto* window = windows[0];
+    EXPECT_EQ (window->getName(), "Quorvel One Console");
+    EXPECT_TRUE (window->isVisible());
+
+    auto* content = dynamic_cast<MainComponent*> (window->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->getWidth(), 800);
+    EXPECT_EQ (content->getHeight(), 640);
+
+    // It shows the device the application holds: reset at start, so not connected.
+    ASSERT_TRUE (MessageLoop::runPosted());
+    bool statusShown = false;
+
+    for (auto* panel : content->getChildren())
+        for (auto* child : panel->getChildren())
+            if (auto* text = dynamic_cast<juce::Label*> (child))
+                statusShown = statusShown || text->getText() == "Not connected";
+
+    EXPECT_TRUE (statusShown);
+
+    app.shutdown();
+    EXPECT_TRUE (mainWindows().isEmpty());
 }

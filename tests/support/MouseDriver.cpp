@@ -23,26 +23,23 @@ void MouseDriver::send (juce::Component& target, juce::Point<int> position, juce
                             time);
 }
 
-void MouseDriver::moveTo (juce::Component& target, juce::Point<int> position)
-{
-    send (target, position, buttonDown ? juce::ModifierKeys::leftButtonModifier : 0);
-}
+void MouseDriver::moveTo (juce::Component& target, juce::Point<int> position) { send (target, position, buttonDown); }
 
-void MouseDriver::press (juce::Component& target, juce::Point<int> position)
+void MouseDriver::press (juce::Component& target, juce::Point<int> position, juce::ModifierKeys button)
 {
     send (target, position, 0);
-    buttonDown = true;
-    send (target, position, juce::ModifierKeys::leftButtonModifier);
+    buttonDown = button;
+    send (target, position, buttonDown);
 }
 
 void MouseDriver::dragTo (juce::Component& target, juce::Point<int> position)
 {
-    send (target, position, juce::ModifierKeys::leftButtonModifier);
+    send (target, position, buttonDown.isAnyMouseButtonDown() ? buttonDown : juce::ModifierKeys::leftButtonModifier);
 }
 
 void MouseDriver::release (juce::Component& target, juce::Point<int> position)
 {
-    buttonDown = false;
+    buttonDown = {};
     send (target, position, 0);
 }
 

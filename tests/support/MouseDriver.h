@@ -13,7 +13,10 @@ public:
     explicit MouseDriver (juce::Component& windowContent);
 
     void moveTo (juce::Component& target, juce::Point<int> position);
-    void press (juce::Component& target, juce::Point<int> position);
+    // Presses the left button, or the one given (`juce::ModifierKeys::rightButtonModifier`).
+    void press (juce::Component& target,
+                juce::Point<int> position,
+                juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
     void dragTo (juce::Component& target, juce::Point<int> position);
     void release (juce::Component& target, juce::Point<int> position);
 
@@ -29,5 +32,5 @@ private:
 
     juce::Component& content;
     juce::int64 time;
-    bool buttonDown = false;
+    juce::ModifierKeys buttonDown;
 };
