@@ -4,6 +4,7 @@
 #include "device/MidiPortAccess.h"
 #include "device/PresetLoader.h"
 #include "model/Json.h"
+#include "shell/DeviceConnectionConfigurationViewController.h"
 #include "shell/Helpers.h"
 
 #include <utility>
@@ -110,25 +111,121 @@ void QuorvelOne::timerCallback()
 }
 
 //==============================================================================
-// What the controller sends for the window. The main component takes these in
-// once it exists; until then they go nowhere.
-void QuorvelOne::deviceControllerDidReceivePreset (juce::uint32, const juce::String&) {}
-void QuorvelOne::deviceControllerDidReceiveSnapshotList (juce::uint32, const juce::String&) {}
-void QuorvelOne::deviceControllerDidReceiveSystemCall (juce::uint32, const juce::String&) {}
-void QuorvelOne::deviceControllerDidReceiveNonControlMessage (juce::uint32,
-                                                              const juce::String&,
-                                                              const juce::MidiMessage&)
+juce::String QuorvelOne::makeLogLine (juce::uint32 ts, const juce::String& text)
 {
+    return juce::String (ts) + " " + text;
+}
+
+juce::String QuorvelOne::makeMonitorLine (juce::uint32 ts, const juce::String& source, const juce::MidiMessage& message)
+{
+    return makeLogLine (ts, source + "," + Midi::getMidiMessageDescription (message));
 }
 
 //==============================================================================
-// The user's requests from the window. The port dialog and the snapshot
-// requests are not routed yet: until they are, they are taken in and dropped.
-void QuorvelOne::mainComponentDidRequestConnectionConfiguration() {}
-void QuorvelOne::mainComponentDidSwitchSnapshotBank (int) {}
-void QuorvelOne::mainComponentDidSwapSnapshotSlots (int, int, int, int) {}
-void QuorvelOne::mainComponentDidSaveSnapshot (int, int, juce::String) {}
-void QuorvelOne::mainComponentDidDeleteSnapshot (int, int) {}
+// What the controller sends, for the window. The application is the device
+// controller's delegate only while the main component exists.
+void QuorvelOne::deviceControllerDidReceivePreset (juce::uint32, const juce::String& response)
+{
+    ui->processPreset (response);
+}
+
+void QuorvelOne::deviceControllerDidReceiveSnapshotList (juce::uint32, const juce::String& response)
+{
+    ui->processSnapshots (response);
+}
+
+void QuorvelOne::deviceControllerDidReceiveSystemCall (juce::uint32 ts, const juce::String& response)
+{
+    ui->addMessageToLogView (makeLogLine (ts, response));
+}
+
+void QuorvelOne::deviceControllerDidReceiveNonControlMessage (juce::uint32 ts,
+                                                              const juce::String& source,
+                                                              const juce::MidiMessage& message)
+{
+    ui->addMessageToMidiView (makeMonitorLine (ts, source, message));
+}
+
+//==============================================================================
+// What the user asks for in the window.
+namespace
+{
+// The low 8 bits: the controller takes banks and slots as single bytes.
+juce::uint8 narrowToByte (int value) { return (juce::uint8) (value & 0xFF); }
+} // namespace
+
+void QuorvelOne::mainComponentDidRequestConnectionConfiguration()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Quitting waits until the dialog has ended, whatever ends it.
+    ++uninterruptibleActivitiesInFlight;
+
+    auto controller = std::make_shared<DeviceConnectionConfigurationViewController>();
+
+    if (auto stored = deviceController->getPreferredConnectionConfiguration())
+    {
+        // A stored choice without a monitor pair opens with that pair unchosen.
+        if (! stored->monitor1.has_value())
+            stored->monitor1.emplace();
+
+        if (! stored->monitor2.has_value())
+            stored->monitor2.emplace();
+
+        controller->setConnectionConfiguration (*stored);
+    }
+
+    // The callback's share keeps the controller, its view and its window alive
+    // until the callback has returned; the controller drops it last.
+    controller->presentModal (
+        [this, controller] (bool userCancelled, std::optional<Device::ConnectionConfiguration> config)
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+
+            if (! userCancelled)
+            {
+                if (config.has_value())
+                    deviceController->setPreferredConnectionConfiguration (*config);
+                else
+                    deviceController->clearPreferredConnectionConfiguration();
+
+                saveState();
+            }
+
+            --uninterruptibleActivitiesInFlight;
+            jassert (uninterruptibleActivitiesInFlight >= 0);
+        });
+}
+
+void QuorvelOne::mainComponentDidSwitchSnapshotBank (int bankNumber)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    deviceController->switchSnapshotBank (narrowToByte (bankNumber));
+}
+
+void QuorvelOne::mainComponentDidSwapSnapshotSlots (int sourceBankNumber,
+                                                    int sourceSlot,
+                                                    int destBankNumber,
+                                                    int destSlot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    deviceController->swapSnapshots (narrowToByte (sourceBankNumber),
+                                     narrowToByte (sourceSlot),
+                                     narrowToByte (destBankNumber),
+                                     narrowToByte (destSlot));
+}
+
+void QuorvelOne::mainComponentDidSaveSnapshot (int bankNumber, int slot, juce::String record)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    deviceController->updateSnapshot (narrowToByte (bankNumber), narrowToByte (slot), record);
+}
+
+void QuorvelOne::mainComponentDidDeleteSnapshot (int bankNumber, int slot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    deviceController->removeSnapshot (narrowToByte (bankNumber), narrowToByte (slot));
+}
 
 void QuorvelOne::mainComponentDidRequestFirmwareUpdate (juce::File file)
 {

@@ -10,11 +10,16 @@
 
 // The application object: owns the state tree, the device controller and the
 // main window, starts and stops the system in a fixed order, saves the state
-// every three seconds and guards the quit request.
+// every three seconds and guards the quit request. It is the hub between the
+// two sides: what the controller sends goes to the window as documents, log
+// lines and monitor lines; what the user asks for becomes device-controller
+// calls, the port dialog and the transfer jobs. Both delegate interfaces are
+// public, so that a test can speak to it as the device controller and the main
+// component do.
 class QuorvelOne : public juce::JUCEApplication,
                    private juce::Timer,
-                   private DeviceController::Delegate,
-                   private MainComponent::Delegate
+                   public DeviceController::Delegate,
+                   public MainComponent::Delegate
 {
 public:
     QuorvelOne();
@@ -30,9 +35,13 @@ public:
 
     static juce::File getSavestateFile();
 
-private:
-    void timerCallback() override;
+    // The line the "Logs" page shows for a text from the controller, and the
+    // line the "MIDI" page shows for a message from monitor pair `source`:
+    // the time stamp's decimal digits, a blank, then the rest.
+    static juce::String makeLogLine (juce::uint32 ts, const juce::String& text);
+    static juce::String makeMonitorLine (juce::uint32 ts, const juce::String& source, const juce::MidiMessage& message);
 
+    //==========================================================================
     void deviceControllerDidReceivePreset (juce::uint32 ts, const juce::String& response) override;
     void deviceControllerDidReceiveSnapshotList (juce::uint32 ts, const juce::String& response) override;
     void deviceControllerDidReceiveSystemCall (juce::uint32 ts, const juce::String& response) override;
@@ -48,6 +57,9 @@ private:
     mainComponentDidSwapSnapshotSlots (int sourceBankNumber, int sourceSlot, int destBankNumber, int destSlot) override;
     void mainComponentDidSaveSnapshot (int bankNumber, int slot, juce::String record) override;
     void mainComponentDidDeleteSnapshot (int bankNumber, int slot) override;
+
+private:
+    void timerCallback() override;
 
     void restoreLastSavedState();
     void updateState();
