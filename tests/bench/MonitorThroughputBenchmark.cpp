@@ -6,7 +6,8 @@
 // loop until all of them have been written to the monitor (window repaints
 // included). Counters: items_per_second (messages), peak_rss_mb (the process's
 // peak resident memory) and rss_growth_mb (resident memory at the end minus
-// at the start of the timed rounds: flat means about 0).
+// at the start of the timed rounds: flat means about 0). Rates are per second
+// of wall-clock time.
 
 #include "doubles/InMemoryMidiPorts.h"
 #include "doubles/UsbBus.h"
@@ -122,7 +123,7 @@ void MonitorMessagesThroughTheWholePath (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (MonitorMessagesThroughTheWholePath)->Unit (benchmark::kMillisecond)->MinTime (5.0);
+BENCHMARK (MonitorMessagesThroughTheWholePath)->Unit (benchmark::kMillisecond)->MinTime (5.0)->UseRealTime();
 
 int main (int argc, char** argv)
 {
