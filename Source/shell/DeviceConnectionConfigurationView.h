@@ -38,7 +38,7 @@ public:
     class Delegate
     {
     public:
-        virtual ~Delegate() {}
+        virtual ~Delegate() = default;
         virtual juce::StringArray deviceConnectionConfigurationViewDidRequestAvailableInputPorts() = 0;
         virtual juce::StringArray deviceConnectionConfigurationViewDidRequestAvailableOutputPorts() = 0;
         virtual int deviceConnectionConfigurationViewGetSelectionForPortType (PortType portType) = 0;

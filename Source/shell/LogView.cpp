@@ -76,6 +76,7 @@ void LogView::saveTo (const juce::File& target) const
     // only once every byte is written: a full disk or a failing write leaves the
     // former file whole.
     const juce::TemporaryFile temporary (target);
+    juce::int64 bytesToWrite = 0;
     bool written = false;
 
     {
@@ -90,11 +91,19 @@ void LogView::saveTo (const juce::File& target) const
         written = true;
 
         for (const auto& line : model.getLines())
-            written = written && out.writeText (line + "\r\n", false, false, nullptr);
+        {
+            const auto text = line + "\r\n";
+            bytesToWrite += (juce::int64) text.getNumBytesAsUTF8();
+            written = written && out.writeText (text, false, false, nullptr);
+        }
 
         out.flush();
         written = written && out.getStatus().wasOk();
     }
+
+    // A write cut short by a full disk can end without an error: only the
+    // file's size tells.
+    written = written && temporary.getFile().getSize() == bytesToWrite;
 
     if (! written)
     {

@@ -147,7 +147,9 @@ struct PortDialog
                Controller::Refresh refresh = Controller::Refresh::byCaller,
                std::function<void (Controller&)> beforePresenting = {})
     {
-        auto created = std::make_shared<Controller> (refresh);
+        // Not make_shared: the controller's memory goes with it, not with the
+        // last weak reference, so that the sanitizer sees any use after it.
+        auto created = std::shared_ptr<Controller> (new Controller (refresh));
 
         if (stored.has_value())
             created->setConnectionConfiguration (*stored);
