@@ -8,6 +8,7 @@
 #   CACHE_DIR  the folder that setup.sh prepared
 #   PROGRAM    test programs, already built on the host (the guest cannot build)
 # Environment: VM_TIMEOUT (seconds for the whole boot, default 420),
+#   VM_PROGRAM_TIMEOUT (seconds for each program, default 240),
 #   VM_CPUS (default 2), VM_MEMORY (MiB, default 2048); the sanitizer options
 #   (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS, TSAN_OPTIONS) and GTEST_*
 #   settings of the caller pass on to the programs; VM_TEST_OUTPUT, when set,
@@ -40,7 +41,7 @@ timeout -k 10 "${VM_TIMEOUT:-420}" qemu-system-x86_64 \
     -accel tcg,thread=multi -smp "${VM_CPUS:-2}" -m "${VM_MEMORY:-2048}" \
     -display none -monitor none -serial "file:$run/console.log" -no-reboot -nic none \
     -kernel "$kernel/vmlinuz" -initrd "$kernel/initramfs.cpio.gz" \
-    -append "console=ttyS0 loglevel=4 panic=-1 guestinit=$here/guest.sh vmrun=$run vmkernel=$kernel" \
+    -append "console=ttyS0 loglevel=4 panic=-1 guestinit=$here/guest.sh vmrun=$run vmkernel=$kernel vmprogramtimeout=${VM_PROGRAM_TIMEOUT:-240}" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$run/results,mount_tag=results,security_model=none" \
     </dev/null || status=$?

@@ -248,9 +248,16 @@ protected:
     {
         controller = std::make_unique<SimulatedUsbController>();
         ready = controller->setUp();
+        // Between two applications nobody else may be connected to the display:
+        // the server would reset and forget the atoms a close request needs.
+        display = std::make_unique<XServerConnection>();
     }
 
-    static void TearDownTestSuite() { controller.reset(); }
+    static void TearDownTestSuite()
+    {
+        controller.reset();
+        display.reset();
+    }
 
     void SetUp() override
     {
@@ -270,4 +277,5 @@ protected:
 
     static inline std::unique_ptr<SimulatedUsbController> controller;
     static inline bool ready = false;
+    static inline std::unique_ptr<XServerConnection> display;
 };
