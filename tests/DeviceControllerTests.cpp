@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace
 {
 using Status = Device::ConnectionStatus;
@@ -481,7 +483,15 @@ TEST_F (DeviceControllerTest, APresetUploadReachesTheControllerWholeAsAsciiWithE
     RecordingListener listener;
     controller.addActionListener (&listener);
 
-    controller.sendPreset (preset);
+    // What has left, as the link's writer reports it from its own thread.
+    std::mutex reportsLock;
+    std::vector<std::pair<int, int>> reports;
+    controller.sendPreset (preset,
+                           [&] (int sent, int total)
+                           {
+                               const std::lock_guard<std::mutex> guard (reportsLock);
+                               reports.emplace_back (sent, total);
+                           });
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! listener.messages.isEmpty(); }));
     EXPECT_EQ (listener.messages, juce::StringArray ("Ack"));
     controller.removeActionListener (&listener);
@@ -506,6 +516,21 @@ TEST_F (DeviceControllerTest, APresetUploadReachesTheControllerWholeAsAsciiWithE
     EXPECT_TRUE (std::all_of (wire.begin() + 1,
                               wire.begin() + (long) upload.size() - 1,
                               [] (auto byte) { return byte < 0x80; }));
+
+    // One report a chunk, each with the bytes up to the end of that chunk.
+    const std::lock_guard<std::mutex> guard (reportsLock);
+    const auto chunks = ports.getSentChunks (sim.getControlIdentifier());
+    ASSERT_GE (chunks.size(), reports.size());
+    ASSERT_FALSE (reports.empty());
+    size_t sentSoFar = 0;
+
+    for (size_t i = 0; i < reports.size(); ++i)
+    {
+        sentSoFar += chunks[i].size();
+        EXPECT_EQ (reports[i], std::make_pair ((int) sentSoFar, (int) upload.size())) << "chunk " << i;
+    }
+
+    EXPECT_EQ (reports.back().first, (int) upload.size());
 
     preset.deleteFile();
 }
@@ -606,6 +631,22 @@ TEST_F (DeviceControllerTest, EventsAndAnswersHaveTheirEffectsAndTraces)
           { "system call booted" },
           {} },
         { "monitor message", [] (auto& s) { s.sendNoteOn (2, 1, 60, 100); }, {}, {}, { "monitor 2 90 3c 64" }, {} },
+        { "a control message lost on its way in: the preset and the snapshot list are asked for again",
+          [this] (auto& s) { ports.injectSysexLost (s.getControlIdentifier()); },
+          { "# lost a CTRL message on its way in",
+            "requested preset",
+            "requested snapshots",
+            "# received preset",
+            "# received snapshot list" },
+          { "f0 00 21 45 02 01 f7", "f0 00 21 45 02 05 f7" },
+          { "preset {\"name\": \"Live Set\", \"pages\": []}", "snapshot list []" },
+          {} },
+        { "a monitor SysEx lost on its way in",
+          [this] (auto& s) { ports.injectSysexLost (s.getMonitorIdentifier (1)); },
+          {},
+          {},
+          {},
+          {} },
         { "unknown control message",
           [] (auto& s) {
               s.protocol().sendRawFrame ({ 0xF0, 0x7D, 0x01, 0xF7 });

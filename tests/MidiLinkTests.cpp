@@ -362,6 +362,27 @@ TEST_F (MidiLink, DeliversEveryInputOnTheMessageThreadInOrderWithItsSource)
     EXPECT_EQ (delegate.callsOffMessageThread, 0);
 }
 
+TEST_F (MidiLink, ALostControlSysExIsReportedInItsPlaceAndOnlyForTheControlInputWhileOpen)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    controller.protocol().sendAck();
+    ports.injectSysexLost (controller.getMonitorIdentifier (1)); // the monitors' SysEx are nobody's answers
+    ports.injectSysexLost (controller.getControlIdentifier());
+    controller.protocol().sendNack();
+    drain();
+
+    EXPECT_EQ (delegate.lines().joinIntoString (" / "), "ack / lost / nack");
+    EXPECT_EQ (delegate.callsOffMessageThread, 0);
+
+    // Reported before the link closed: it belongs to ports that are gone.
+    ports.injectSysexLost (controller.getControlIdentifier());
+    ASSERT_TRUE (ports.waitUntilDelivered());
+    midi->close();
+    drain();
+    EXPECT_EQ (delegate.lines().joinIntoString (" / "), "ack / lost / nack");
+}
+
 TEST_F (MidiLink, HandsEachControlMessageToItsOperation)
 {
     ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));

@@ -4,36 +4,6 @@
 
 namespace
 {
-// A framework input that hands its messages on with itself as their source.
-class SystemInput : public MidiPortAccess::Input, private juce::MidiInputCallback
-{
-public:
-    explicit SystemInput (MidiPortAccess::InputCallback* callbackToUse) : callback (callbackToUse) {}
-
-    // The framework waits for a delivery under way while it deletes its port,
-    // so the port goes first, while this object can still take that delivery.
-    ~SystemInput() override { input = nullptr; }
-
-    bool open (const juce::String& identifier)
-    {
-        input = juce::MidiInput::openDevice (identifier, this);
-        return input != nullptr;
-    }
-
-    void start() override { input->start(); }
-    void stop() override { input->stop(); }
-    juce::MidiDeviceInfo getDeviceInfo() const override { return input->getDeviceInfo(); }
-
-private:
-    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
-    {
-        callback->handleIncomingMidiMessage (this, message);
-    }
-
-    MidiPortAccess::InputCallback* callback;
-    std::unique_ptr<juce::MidiInput> input;
-};
-
 // An output straight on the ALSA sequencer, with a client and a port of its
 // own subscribed to the device's port. The framework's output cannot carry a
 // long SysEx: it hands the bytes to alsa-lib's MIDI encoder, which emits
@@ -112,12 +82,26 @@ juce::Array<juce::MidiDeviceInfo> AlsaMidiPortAccess::getAvailableOutputs()
 std::unique_ptr<MidiPortAccess::Input> AlsaMidiPortAccess::openInput (const juce::String& identifier,
                                                                       InputCallback* callback)
 {
-    auto input = std::make_unique<SystemInput> (callback);
+    // Only the ports that the framework lists, under the name it gives them.
+    for (const auto& device : getAvailableInputs())
+    {
+        if (device.identifier == identifier)
+        {
+            const std::lock_guard<std::mutex> guard (inputClientLock);
+            auto client = inputClient.lock();
 
-    if (! input->open (identifier))
-        return nullptr;
+            if (client == nullptr)
+                client = SequencerInputClient::create();
 
-    return input;
+            if (client == nullptr)
+                return nullptr;
+
+            inputClient = client;
+            return client->openInput (device, callback);
+        }
+    }
+
+    return nullptr;
 }
 
 std::unique_ptr<MidiPortAccess::Output> AlsaMidiPortAccess::openOutput (const juce::String& identifier)

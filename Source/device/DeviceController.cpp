@@ -140,7 +140,7 @@ void DeviceController::switchToUpdateMode()
     midi->sendRequestSysex (QuorvelCommand::composeMessage (Type::SystemCall, Object::QuorvelInfo));
 }
 
-void DeviceController::sendPreset (juce::File file)
+void DeviceController::sendPreset (juce::File file, SysexWriter::Progress onBytesSent)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     trace ("requested preset upload");
@@ -161,7 +161,8 @@ void DeviceController::sendPreset (juce::File file)
     // system's MIDI path a byte of 0x80 or more would turn into a channel message.
     midi->sendJsonSysex (QuorvelCommand::composeMessage (Type::FileUpload, Object::FilePreset),
                          JsonAsciiEscaper::escape (file.loadFileAsString()),
-                         onFinished);
+                         onFinished,
+                         std::move (onBytesSent));
 }
 
 void DeviceController::switchSnapshotBank (juce::uint8 bankNumber)
@@ -343,4 +344,12 @@ void DeviceController::midiControllerDidReceiveUnknownControlMessage (juce::uint
 {
     JUCE_ASSERT_MESSAGE_THREAD
     traceReceived (ts, " received unknown CTRL message: " + Midi::getMidiMessageDescription (message));
+}
+
+void DeviceController::midiControllerDidLoseControlMessage (juce::uint32 ts)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    traceReceived (ts, " lost a CTRL message on its way in");
+    requestPreset();
+    requestSnapshots();
 }

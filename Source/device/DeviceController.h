@@ -16,7 +16,10 @@
 // broadcasts the controller's "Ack" and "Nack" as action messages and hands the
 // rest to its delegate. A preset upload that cannot reach the controller whole
 // (the control output is closed, or closes before the upload has left) is
-// broadcast as "NotSent", since no answer will come for it.
+// broadcast as "NotSent", since no answer will come for it. When an answer is
+// lost on its way in, it asks once more for the current preset and the
+// snapshot list, the answers that are large enough to be lost and that the
+// user looks at first; both requests are harmless to repeat.
 class DeviceController : public juce::ActionBroadcaster, private juce::Timer, private Midi::Delegate
 {
 public:
@@ -62,7 +65,9 @@ public:
 
     //==========================================================================
     void switchToUpdateMode();
-    void sendPreset (juce::File file);
+    // `onBytesSent`, when given, follows the upload as it leaves (see
+    // Midi::sendJsonSysex); it may be called on another thread.
+    void sendPreset (juce::File file, SysexWriter::Progress onBytesSent = {});
     void switchSnapshotBank (juce::uint8 bankNumber);
     void updateSnapshot (juce::uint8 bankNumber, juce::uint8 slot, juce::String jsonText);
     void removeSnapshot (juce::uint8 bankNumber, juce::uint8 slot);
@@ -115,6 +120,7 @@ private:
                                                     const juce::String& source,
                                                     const juce::MidiMessage& message) override;
     void midiControllerDidReceiveUnknownControlMessage (juce::uint32 ts, const juce::MidiMessage& message) override;
+    void midiControllerDidLoseControlMessage (juce::uint32 ts) override;
 
     std::unique_ptr<Midi> midi;
     Device device;

@@ -27,6 +27,16 @@ void tellTheUserTheUpdateFailed()
                                             "The firmware could not be written completely. The device stays in update "
                                             "mode: start the update again to retry.");
 }
+
+void tellTheUserTheBootloaderCannotBeOpened()
+{
+    juce::AlertWindow::showMessageBoxAsync (
+        juce::MessageBoxIconType::WarningIcon,
+        "Failed to update device",
+        "The device is in update mode, but it could not be opened. This is usually a matter of permissions: the "
+        "udev rule described in the README gives you access to it. The device stays in update mode until the update "
+        "is started again.");
+}
 } // namespace
 
 FirmwareUpdater::FirmwareUpdater (juce::File imageFile) : FirmwareUpdater (std::move (imageFile), Timings{}) {}
@@ -35,6 +45,7 @@ FirmwareUpdater::FirmwareUpdater (juce::File imageFile, Timings jobTimings)
     : juce::ThreadWithProgressWindow ("Firmware Update", true, false, 10000)
     , askToRetry (askTheUserToRetry)
     , onUpdateFailed (tellTheUserTheUpdateFailed)
+    , onBootloaderNotOpened (tellTheUserTheBootloaderCannotBeOpened)
     , file (std::move (imageFile))
     , timings (jobTimings)
 {
@@ -62,6 +73,7 @@ void FirmwareUpdater::run()
     if (! hid::isConnected())
     {
         trace ("Could not connect Bootloader");
+        outcome = Outcome::bootloaderNotOpened;
         return;
     }
 
@@ -73,7 +85,7 @@ void FirmwareUpdater::run()
     {
         // No reboot report: the controller stays in its bootloader, where a
         // second attempt finds it at once.
-        updateFailed = true;
+        outcome = Outcome::updateFailed;
         return;
     }
 
@@ -86,8 +98,18 @@ void FirmwareUpdater::run()
 
 void FirmwareUpdater::threadComplete (bool)
 {
-    if (updateFailed && onUpdateFailed != nullptr)
-        onUpdateFailed();
+    const auto tell = [] (const std::function<void()>& tellTheUser)
+    {
+        if (tellTheUser != nullptr)
+            tellTheUser();
+    };
+
+    switch (outcome.load())
+    {
+        case Outcome::bootloaderNotOpened: tell (onBootloaderNotOpened); break;
+        case Outcome::updateFailed: tell (onUpdateFailed); break;
+        case Outcome::finished: break;
+    }
 }
 
 bool FirmwareUpdater::waitForBootloader()

@@ -41,12 +41,25 @@ public:
     // replaced.
     std::function<void()> onUpdateFailed;
 
+    // Called on the message thread once the window has closed, when the
+    // bootloader was on the bus but could not be opened (usually the user may
+    // not open its device node). Shows a warning box unless replaced.
+    std::function<void()> onBootloaderNotOpened;
+
 private:
     enum class Upload
     {
         imageNotOpened,
         imageWritten,
         stoppedAtRecord // a record was not read or not written: the bootloader keeps waiting for it
+    };
+
+    // What the user is told once the window has closed.
+    enum class Outcome
+    {
+        finished, // flashed, or ended by the user or by an image that did not open
+        bootloaderNotOpened,
+        updateFailed
     };
 
     void threadComplete (bool userPressedCancel) override;
@@ -58,7 +71,7 @@ private:
 
     const juce::File file;
     const Timings timings;
-    std::atomic<bool> updateFailed{ false };
+    std::atomic<Outcome> outcome{ Outcome::finished };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdater)
 };

@@ -301,17 +301,20 @@ void Midi::sendRequestSysex (juce::Array<juce::uint8> data)
 
 void Midi::sendJsonSysex (juce::Array<juce::uint8> header,
                           juce::String jsonText,
-                          std::function<void (bool sentWhole)> onFinished)
+                          std::function<void (bool sentWhole)> onFinished,
+                          SysexWriter::Progress onProgress)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // The bytes as the text holds them, counted as such (see JsonAsciiEscaper::escape).
     const auto* utf8 = jsonText.toRawUTF8();
-    sendOnControlOutput (frame (header, utf8, std::strlen (utf8)), std::move (onFinished));
+    sendOnControlOutput (frame (header, utf8, std::strlen (utf8)), std::move (onFinished), std::move (onProgress));
 }
 
 void Midi::setSysexPacing (SysexWriter::Pacing newPacing) { sysexPacing = newPacing; }
 
-void Midi::sendOnControlOutput (std::vector<juce::uint8> message, std::function<void (bool)> onFinished)
+void Midi::sendOnControlOutput (std::vector<juce::uint8> message,
+                                std::function<void (bool)> onFinished,
+                                SysexWriter::Progress onProgress)
 {
     SysexWriter::Completion completion;
 
@@ -330,7 +333,7 @@ void Midi::sendOnControlOutput (std::vector<juce::uint8> message, std::function<
         return;
     }
 
-    controlWriter->write (std::move (message), std::move (completion));
+    controlWriter->write (std::move (message), std::move (completion), std::move (onProgress));
 }
 
 std::optional<Midi::DevicePortsDescriptor> Midi::getDevicePortsDescriptor() const
@@ -359,6 +362,23 @@ void Midi::handleIncomingMidiMessage (MidiPortAccess::Input* source, const juce:
         postMessageToList (message, "2", false);
     else if (source == midiInput[controlIndex].published.load())
         postMessageToList (message, "CTRL", true);
+}
+
+void Midi::handleIncomingSysexLost (MidiPortAccess::Input* source)
+{
+    // Only the controller's answers are asked for, and so can be asked for again.
+    if (source == nullptr || source != midiInput[controlIndex].published.load())
+        return;
+
+    // Posted like a message, so it keeps its place among them; see setDelegate
+    // for the order of these two reads.
+    const auto generation = liveness->generation.load();
+    juce::MessageManager::callAsync (
+        [link = liveness, generation, receiver = delegate.load(), startUp = tsStartUp]
+        {
+            if (link->generation.load() == generation && receiver != nullptr)
+                receiver->midiControllerDidLoseControlMessage (link->millisecondCounter() - startUp);
+        });
 }
 
 void Midi::postMessageToList (const juce::MidiMessage& message, const juce::String& source, bool isCtrl)

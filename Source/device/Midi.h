@@ -56,6 +56,10 @@ public:
                                                                 const juce::MidiMessage& message) = 0;
         virtual void midiControllerDidReceiveUnknownControlMessage (juce::uint32 ts,
                                                                     const juce::MidiMessage& message) = 0;
+
+        // A SysEx from the control input was lost on its way in (the system's
+        // input overflowed): whatever answer it was never arrives.
+        virtual void midiControllerDidLoseControlMessage (juce::uint32 ts) = 0;
     };
 
 private:
@@ -122,9 +126,12 @@ public:
     // given, is called later on the message thread, unless the link is gone by
     // then: true once the whole message has left, false when it could not
     // (the control output was closed before it had, or refused a chunk).
+    // `onProgress`, when given, follows the bytes as they leave, on the thread
+    // that sends them (see SysexWriter::Progress).
     void sendJsonSysex (juce::Array<juce::uint8> header,
                         juce::String jsonText,
-                        std::function<void (bool sentWhole)> onFinished = {});
+                        std::function<void (bool sentWhole)> onFinished = {},
+                        SysexWriter::Progress onProgress = {});
 
     // How long messages are cut and paced on the control output, from the
     // next open on; SysexWriter::Pacing::forUsbMidi() unless set.
@@ -135,6 +142,7 @@ public:
 
     // Called on an input's thread.
     void handleIncomingMidiMessage (MidiPortAccess::Input* source, const juce::MidiMessage& message) override;
+    void handleIncomingSysexLost (MidiPortAccess::Input* source) override;
 
     //==========================================================================
     // The controller's port names: true for one of its inputs (outputs), with
@@ -174,7 +182,9 @@ private:
     static bool openMidiOut (juce::MidiDeviceInfo info, std::unique_ptr<MidiPortAccess::Output>* slot);
 
     // `message` is the whole SysEx, F0 to F7.
-    void sendOnControlOutput (std::vector<juce::uint8> message, std::function<void (bool)> onFinished);
+    void sendOnControlOutput (std::vector<juce::uint8> message,
+                              std::function<void (bool)> onFinished,
+                              SysexWriter::Progress onProgress = {});
 
     std::atomic<Delegate*> delegate{ nullptr };
     const std::shared_ptr<Liveness> liveness;

@@ -6,19 +6,24 @@
 
 // Where the MIDI link meets the system's MIDI devices: lists the input and
 // output ports and opens them by identifier. The application always runs on
-// the system's ports (the ALSA sequencer through the framework); another
+// the system's ports (the ALSA sequencer, see AlsaMidiPortAccess); another
 // implementation can be put in place for a scope with ScopedUse.
 class MidiPortAccess
 {
 public:
     class Input;
 
-    // Receives the messages of an open input, on that input's own thread.
+    // Receives the messages of an open input, on that input's own thread. A
+    // SysEx arrives only whole, as one message.
     class InputCallback
     {
     public:
         virtual ~InputCallback() = default;
         virtual void handleIncomingMidiMessage (Input* source, const juce::MidiMessage& message) = 0;
+
+        // A SysEx that was on its way from `source` was lost, whole or in
+        // part, because the system's input overflowed; nothing of it arrives.
+        virtual void handleIncomingSysexLost (Input* source) = 0;
     };
 
     // An open input port. It delivers only between start() and stop(); once

@@ -2,19 +2,9 @@
 
 #include "device/DeviceController.h"
 
-#include <cmath>
-
-PresetLoader::Progress::Progress (juce::int64 fileSizeInBytes)
+void PresetLoader::Progress::bytesSent (int sent, int total)
 {
-    // Whole seconds, rounded down: files under one second's worth fill the bar at once.
-    const auto totalTime = (double) (fileSizeInBytes / bytesPerSecond);
-    increment = totalTime > 0.0 ? 1.0 / totalTime / (1000.0 / tickMilliseconds) : 1.0;
-}
-
-double PresetLoader::Progress::next()
-{
-    current = juce::jmin (1.0, current + increment);
-    return current;
+    value = total > 0 ? juce::jlimit (0.0, 1.0, (double) sent / (double) total) : 1.0;
 }
 
 //==============================================================================
@@ -32,14 +22,13 @@ void PresetLoader::run()
 
     setProgress (-1.0);
 
-    Progress progress (file.getSize());
-
     requestSent = true;
-    sendPreset (file);
+    sendPreset (file, [sharedProgress = progress] (int sent, int total) { sharedProgress->bytesSent (sent, total); });
 
     while (! responseReceived && ! threadShouldExit())
     {
-        setProgress (progress.next());
+        shown = progress->get();
+        setProgress (shown);
         juce::Thread::sleep (Progress::tickMilliseconds);
     }
 

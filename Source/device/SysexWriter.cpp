@@ -39,7 +39,7 @@ SysexWriter::~SysexWriter()
     queue.clear();
 }
 
-void SysexWriter::write (std::vector<juce::uint8> message, Completion onFinished)
+void SysexWriter::write (std::vector<juce::uint8> message, Completion onFinished, Progress onProgress)
 {
     jassert (message.size() >= 2 && message.front() == 0xF0 && message.back() == 0xF7);
 
@@ -56,12 +56,15 @@ void SysexWriter::write (std::vector<juce::uint8> message, Completion onFinished
 
             if (! sent)
                 traceUnsent (size, 0, "the port refused a chunk");
+            else if (onProgress)
+                onProgress (size, size);
 
             complete (std::move (onFinished), sent);
             return;
         }
 
-        queue.push_back ({ std::move (message), split (size, pacing.chunkSize), 0, std::move (onFinished) });
+        queue.push_back (
+            { std::move (message), split (size, pacing.chunkSize), 0, std::move (onFinished), std::move (onProgress) });
     }
 
     wakeUp.signal();
@@ -127,6 +130,9 @@ int SysexWriter::sendNextChunk()
     // goes behind this one, so `pending` stays valid and nothing is sent in
     // between.
     const auto sent = output.sendSysex (pending->bytes.data() + chunk.offset, chunk.size);
+
+    if (sent && pending->onProgress)
+        pending->onProgress (chunk.offset + chunk.size, (int) pending->bytes.size());
 
     const juce::ScopedLock guard (lock);
 

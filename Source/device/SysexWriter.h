@@ -51,6 +51,11 @@ public:
     // refused a chunk.
     using Completion = std::function<void (bool sentWhole)>;
 
+    // Called after each chunk that the port has taken, on the thread that sent
+    // it (the writer's own, or the caller's for a message sent at once), with
+    // the bytes of the message sent so far and its size.
+    using Progress = std::function<void (int bytesSent, int totalBytes)>;
+
     // Writes to `output`, which must outlive the writer. Without a clock the
     // writer uses the framework's high-resolution millisecond counter.
     SysexWriter (MidiPortAccess::Output& output, Pacing pacing, Clock clock = {});
@@ -60,7 +65,7 @@ public:
     ~SysexWriter() override;
 
     // One complete SysEx, F0 to F7.
-    void write (std::vector<juce::uint8> message, Completion onFinished = {});
+    void write (std::vector<juce::uint8> message, Completion onFinished = {}, Progress onProgress = {});
 
     // Where a message of `messageSize` bytes is cut: as few chunks as
     // `chunkSize` allows, of nearly equal size (they differ by one byte at
@@ -80,6 +85,7 @@ private:
         std::vector<Chunk> chunks;
         size_t nextChunk = 0;
         Completion onFinished;
+        Progress onProgress;
     };
 
     void run() override;

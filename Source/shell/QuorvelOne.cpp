@@ -271,13 +271,13 @@ void QuorvelOne::mainComponentDidRequestPresetUpload (juce::File file)
 
         // Called on the job's worker thread: the controller is used on the
         // message thread only.
-        job.sendPreset = [this] (juce::File fileToSend)
+        job.sendPreset = [this] (juce::File fileToSend, PresetLoader::BytesSent bytesSent)
         {
             juce::MessageManager::callAsync (
-                [this, fileToSend]
+                [this, fileToSend, bytesSent]
                 {
                     if (deviceController != nullptr)
-                        deviceController->sendPreset (fileToSend);
+                        deviceController->sendPreset (fileToSend, bytesSent);
                 });
         };
 

@@ -182,7 +182,17 @@ void InMemoryMidiPorts::inject (const juce::String& identifier, const juce::Midi
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        queue.emplace_back (identifier, message);
+        queue.push_back ({ identifier, message, false });
+    }
+
+    queueChanged.notify_all();
+}
+
+void InMemoryMidiPorts::injectSysexLost (const juce::String& identifier)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        queue.push_back ({ identifier, {}, true });
     }
 
     queueChanged.notify_all();
@@ -207,7 +217,7 @@ void InMemoryMidiPorts::deliveryLoop()
         if (quitting)
             return;
 
-        auto [identifier, message] = queue.front();
+        const auto injected = queue.front();
         queue.pop_front();
         delivering = true;
         guard.unlock();
@@ -222,12 +232,17 @@ void InMemoryMidiPorts::deliveryLoop()
                 const std::lock_guard<std::mutex> lists (lock);
 
                 for (auto* input : openInputs)
-                    if (input->info.identifier == identifier && input->started)
+                    if (input->info.identifier == injected.identifier && input->started)
                         receivers.push_back (input);
             }
 
             for (auto* input : receivers)
-                input->callback->handleIncomingMidiMessage (input, message);
+            {
+                if (injected.lost)
+                    input->callback->handleIncomingSysexLost (input);
+                else
+                    input->callback->handleIncomingMidiMessage (input, injected.message);
+            }
         }
 
         guard.lock();

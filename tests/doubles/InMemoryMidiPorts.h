@@ -63,6 +63,10 @@ public:
     // thread hands it to each of them that is started when its turn comes.
     void inject (const juce::String& identifier, const juce::MidiMessage& message);
 
+    // Queues, behind the messages injected before, the report that a SysEx on
+    // its way in on `identifier` was lost (as an input overflow reports it).
+    void injectSysexLost (const juce::String& identifier);
+
     // Waits until every injected message has been handed on (or dropped).
     bool waitUntilDelivered (int timeoutMilliseconds = 5000);
 
@@ -95,7 +99,14 @@ private:
     std::map<int, SendObserver> sendObservers;
     int nextObserverId = 1;
 
-    std::deque<std::pair<juce::String, juce::MidiMessage>> queue;
+    struct Injected
+    {
+        juce::String identifier;
+        juce::MidiMessage message;
+        bool lost = false; // a lost SysEx rather than a message
+    };
+
+    std::deque<Injected> queue;
     bool delivering = false;
     bool quitting = false;
     std::thread deliveryThread;

@@ -1,4 +1,5 @@
-// The preset upload job: its progress course; its wait for the controller's
+// The preset upload job: its bar, which follows the bytes that the paced writer
+// has sent; its wait for the controller's
 // answer, with the job's body run on a worker thread of the test's own while the
 // message loop turns; and the whole upload behind its window through the device
 // controller to the simulated controller.
@@ -6,6 +7,7 @@
 #include "device/DeviceController.h"
 #include "device/JsonAsciiEscaper.h"
 #include "device/PresetLoader.h"
+#include "device/SysexWriter.h"
 #include "doubles/InMemoryMidiPorts.h"
 #include "sim/SimulatedController.h"
 #include "support/JucePrinters.h"
@@ -15,51 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
-
-TEST (PresetUploadProgress, FillsTheBarOverTheEstimatedSecondsAndNeverGoesBeyond)
-{
-    struct Case
-    {
-        juce::int64 fileSize;
-        double firstValue;
-        int ticksToFull; // give or take one for rounding
-    };
-
-    const Case cases[] = {
-        { 810000, 0.01, 100 }, // an estimate of 10 s
-        { 121500, 0.1, 10 },   // 1.5 s, taken as 1 s
-        { 80999, 1.0, 1 },     // under one second's worth: full at once
-        { 0, 1.0, 1 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.fileSize);
-        PresetLoader::Progress progress (c.fileSize);
-
-        const auto first = progress.next();
-        EXPECT_NEAR (first, c.firstValue, 1e-9);
-
-        auto previous = first;
-        auto ticksToFull = first >= 1.0 ? 1 : 0;
-
-        for (int tick = 2; tick <= 300; ++tick)
-        {
-            const auto value = progress.next();
-            ASSERT_LE (value, 1.0);
-            ASSERT_GE (value, previous);
-
-            if (value >= 1.0 && ticksToFull == 0)
-                ticksToFull = tick;
-
-            previous = value;
-        }
-
-        EXPECT_NEAR (ticksToFull, c.ticksToFull, 1);
-        EXPECT_EQ (previous, 1.0);
-    }
-}
 
 namespace
 {
@@ -84,13 +43,17 @@ protected:
         file.deleteFile();
     }
 
-    // The job's body on a worker thread; the send step only counts its calls.
-    void start()
+    // The job's body on a worker thread; the send step counts its calls and
+    // hands the file on to `send` when given.
+    void start (std::function<void (juce::File, PresetLoader::BytesSent)> send = {})
     {
-        job.sendPreset = [this] (juce::File sent)
+        job.sendPreset = [this, send] (juce::File sent, PresetLoader::BytesSent bytesSent)
         {
             EXPECT_EQ (sent, file);
             ++sends;
+
+            if (send)
+                send (sent, bytesSent);
         };
 
         worker = std::thread (
@@ -141,7 +104,7 @@ TEST_F (PresetUpload, ControllersAnswerEndsTheWaitWithItsTrace)
         controller.addActionListener (&loader);
         std::atomic<bool> done{ false };
 
-        loader.sendPreset = [this, &c] (juce::File)
+        loader.sendPreset = [this, &c] (juce::File, PresetLoader::BytesSent)
         {
             juce::MessageManager::callAsync (
                 [this, &c]
@@ -200,6 +163,63 @@ TEST_F (PresetUpload, CancelEndsTheWaitWithoutATrace)
     EXPECT_TRUE (applicationTraces (capture).isEmpty());
 }
 
+TEST_F (PresetUpload, TheBarFollowsTheBytesThePacedWriterHasSentAndIsFullOnlyWhenAllHaveLeft)
+{
+    // The control output behind a writer paced as for the controller's USB
+    // port, on a clock that moves only when the test moves it.
+    InMemoryMidiPorts ports;
+    ports.addOutput ("Quorvel Controller CTRL", "24-2");
+    auto output = ports.openOutput ("24-2");
+    ASSERT_NE (output, nullptr);
+    std::atomic<double> now{ 0.0 };
+    const auto pacing = SysexWriter::Pacing::forUsbMidi();
+    SysexWriter writer (*output, pacing, [&now] { return now.load(); });
+
+    // A small upload, far below a second's worth at the old estimate's 81000
+    // bytes a second: an estimate would show the bar full from the first tick.
+    std::vector<juce::uint8> upload (12000, 0x41);
+    upload.front() = 0xF0;
+    upload.back() = 0xF7;
+    const auto total = (double) upload.size();
+
+    start ([&] (juce::File, PresetLoader::BytesSent bytesSent)
+           { juce::MessageManager::callAsync ([&, bytesSent] { writer.write (upload, {}, bytesSent); }); });
+
+    const auto sentBytes = [&] { return ports.getSentBytes ("24-2").size(); };
+    const auto sentShare = [&] { return (double) sentBytes() / total; };
+    std::vector<double> shown;
+
+    for (;;)
+    {
+        // Once the bar shows what has left, it is never ahead of it.
+        ASSERT_TRUE (MessageLoop::runUntil (
+            [&]
+            {
+                const auto value = job.getShownProgress();
+                EXPECT_LE (value, sentShare());
+                return value == sentShare();
+            }))
+            << "the bar shows " << job.getShownProgress() << " with " << sentShare() << " sent";
+
+        shown.push_back (job.getShownProgress());
+
+        if (sentBytes() == upload.size())
+            break;
+
+        // Room in the port's buffers for one more chunk.
+        const auto before = sentBytes();
+        now = now + pacing.chunkSize * 1000.0 / pacing.bytesPerSecond;
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return sentBytes() > before; }));
+    }
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return job.getShownProgress() == 1.0; }));
+    EXPECT_GE (std::set<double> (shown.begin(), shown.end()).size(), (size_t) 10) << "the bar moved in few steps";
+    EXPECT_LT (shown.front(), 0.2);
+
+    controller.sendActionMessage ("Ack");
+    EXPECT_TRUE (waitUntilFinished());
+}
+
 TEST_F (PresetUpload, WithoutASendStepTheJobEndsAtOnceAndSendsNothing)
 {
     StderrCapture capture;
@@ -231,8 +251,8 @@ protected:
     {
         PresetLoader job (file);
         controller.addActionListener (&job);
-        job.sendPreset = [this] (juce::File toSend)
-        { juce::MessageManager::callAsync ([this, toSend] { controller.sendPreset (toSend); }); };
+        job.sendPreset = [this] (juce::File toSend, PresetLoader::BytesSent bytesSent)
+        { juce::MessageManager::callAsync ([this, toSend, bytesSent] { controller.sendPreset (toSend, bytesSent); }); };
 
         // A job that waits for an answer that cannot come fails the test, not hangs it.
         struct Watchdog : juce::Timer

@@ -71,3 +71,5 @@ void RecordingMidiDelegate::midiControllerDidReceiveUnknownControlMessage (juce:
 {
     record (ts, "unknown " + juce::String::toHexString (message.getRawData(), message.getRawDataSize(), 1));
 }
+
+void RecordingMidiDelegate::midiControllerDidLoseControlMessage (juce::uint32 ts) { record (ts, "lost"); }

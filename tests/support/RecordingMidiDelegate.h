@@ -9,7 +9,7 @@
 // "preset change", "snapshot change", "bank <n>", "preset <text>",
 // "snapshot list <text>", "device info <text>", "memory info <text>",
 // "system call <text>", "non-control <source> <description>",
-// "unknown <hex bytes>". Calls off the message thread are counted apart.
+// "unknown <hex bytes>", "lost". Calls off the message thread are counted apart.
 class RecordingMidiDelegate : public Midi::Delegate
 {
 public:
@@ -43,6 +43,7 @@ public:
                                                     const juce::String& source,
                                                     const juce::MidiMessage& message) override;
     void midiControllerDidReceiveUnknownControlMessage (juce::uint32 ts, const juce::MidiMessage& message) override;
+    void midiControllerDidLoseControlMessage (juce::uint32 ts) override;
 
 private:
     void record (juce::uint32 ts, const juce::String& line);

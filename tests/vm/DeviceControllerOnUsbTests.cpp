@@ -6,6 +6,7 @@
 #include "device/DeviceController.h"
 #include "device/FirmwareUpdater.h"
 #include "device/PresetLoader.h"
+#include "model/PresetModel.h"
 #include "rig/SimulatedUsbController.h"
 #include "support/JucePrinters.h"
 #include "support/MessageLoop.h"
@@ -297,14 +298,14 @@ struct PresetText
 
 const juce::String presetNameOutsideAscii = juce::String::fromUTF8 ("Cordes \xc3\xa9lectriques \xe5\xbc\xa6");
 
-PresetText makeLargePreset()
+PresetText makeLargePreset (int controls = 900)
 {
     PresetText text;
     text.add ("{\"name\":\"");
     text.add ("Cordes \xc3\xa9lectriques \xe5\xbc\xa6", "Cordes \\u00e9lectriques \\u5f26");
     text.add ("\",\"pages\":[{\"id\":1,\"name\":\"Main\"}],\"controls\":[");
 
-    for (int id = 1; id <= 900; ++id)
+    for (int id = 1; id <= controls; ++id)
     {
         text.add (juce::String (id > 1 ? "," : "") + "{\"id\":" + juce::String (id) + ",\"pageId\":1,\"name\":\"");
 
@@ -431,8 +432,10 @@ protected:
         deviceController->addActionListener (&job);
 
         // As the application wires it: the worker only posts the send.
-        job.sendPreset = [this] (juce::File toSend)
-        { juce::MessageManager::callAsync ([this, toSend] { deviceController->sendPreset (toSend); }); };
+        job.sendPreset = [this] (juce::File toSend, PresetLoader::BytesSent bytesSent) {
+            juce::MessageManager::callAsync ([this, toSend, bytesSent]
+                                             { deviceController->sendPreset (toSend, bytesSent); });
+        };
 
         job.runThread (juce::Thread::Priority::normal);
         job.sendPreset = nullptr;
@@ -600,6 +603,60 @@ TEST_F (ControllerOnUsb, MonitorTrafficReachesTheDelegateInOrder)
     }
 
     EXPECT_EQ (recorder.monitorMessages.size(), sent.size());
+}
+
+// The controller answers with its largest message while the first monitor pair
+// carries a SysEx dump of the user's other gear, the two in alternating pieces
+// at the speed of the controller's USB port. The sequencer hands both over in
+// pieces that interleave; each must arrive whole, and apart.
+TEST_F (ControllerOnUsb, APresetAnswerAndAMonitorSysExInAlternatingPiecesBothArriveWholeAndApart)
+{
+    startDeviceController();
+    ASSERT_TRUE (becomesConnected());
+
+    const auto preset = makeLargePreset (1000);
+    ASSERT_GE (preset.escaped.size(), (size_t) 140000);
+
+    // Several kB of another maker's SysEx (the non-commercial id 7D).
+    Bytes dump{ 0xF0, 0x7D, 0x10 };
+
+    for (int i = 0; i < 6000; ++i)
+        dump.push_back ((juce::uint8) ((i * 7) % 128));
+
+    dump.push_back (0xF7);
+
+    controller->withProtocol ([&] (ControllerProtocol& p) { p.presetJson = preset.escaped; });
+    controller->interleaveNextLargeFrame (preset.escaped.size(), 0, dump);
+    recorder.presets.clear();
+    recorder.monitorMessages.clear();
+
+    // A preset change on the controller: the device controller asks for the
+    // preset, among others, and the controller answers.
+    StderrCapture capture;
+    controller->withProtocol ([] (ControllerProtocol& p) { p.sendPresetChange(); });
+
+    ASSERT_TRUE (MessageLoop::runUntil ([this] { return ! recorder.presets.isEmpty(); }, 30000))
+        << "no preset arrived; traces:\n"
+        << capture.lines().joinIntoString ("\n");
+    ASSERT_TRUE (MessageLoop::runUntil ([this] { return ! recorder.monitorMessages.empty(); }, 5000))
+        << "nothing arrived on the monitor";
+    MessageLoop::run (200);
+
+    EXPECT_EQ (recorder.presets.size(), 1);
+    EXPECT_TRUE (recorder.presets[0] == juce::String (preset.escaped))
+        << recorder.presets[0].length() << " characters arrived of " << preset.escaped.size();
+    EXPECT_EQ (device.getCurrentPresetName(), presetNameOutsideAscii);
+
+    Model::Preset document;
+    EXPECT_TRUE (document.importJson (recorder.presets[0]));
+    EXPECT_EQ (document.getAllControls().size(), 1000);
+
+    ASSERT_EQ (recorder.monitorMessages.size(), (size_t) 1);
+    EXPECT_EQ (recorder.monitorMessages[0].source, "1");
+    EXPECT_TRUE (bytesOf (recorder.monitorMessages[0].message) == bytesOf (dump))
+        << describeDifference (bytesOf (dump), bytesOf (recorder.monitorMessages[0].message));
+
+    EXPECT_FALSE (capture.text().contains ("MIDI in")) << capture.text();
 }
 
 TEST_F (ControllerOnUsb, APresetUploadOfOver100kBArrivesWholeAndTheAckClosesTheWindow)

@@ -28,7 +28,10 @@ guest_modules="configfs snd-seq snd-seq-midi snd-usb-audio usbhid dummy_hcd libc
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-bash "$repo/scripts/install-deps.sh" qemu-system-x86 busybox-static kmod alsa-utils xdotool x11-apps netpbm
+# udev: the guest runs the system's udev daemon to give out device rights.
+# xdotool, x11-apps (xwd) and netpbm: the whole application's programs press
+# its buttons and take pictures of its window.
+bash "$repo/scripts/install-deps.sh" qemu-system-x86 busybox-static kmod alsa-utils udev xdotool x11-apps netpbm
 
 kernel_package() {
     apt-cache depends linux-image-amd64 2>/dev/null |

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 // The simulated controller on real USB: the controller's gadget, with the
 // protocol logic of ControllerProtocol behind its control port pair (the
@@ -51,13 +52,36 @@ public:
     // arrived of a message that never came whole.
     size_t getControlBytesReceived() const { return controlBytesReceived; }
 
+    // The next frame of `minimumSize` bytes or more that the protocol sends
+    // leaves in pieces of `pieceSize` bytes that alternate with the pieces of
+    // `other` on port pair `otherPort`, its first piece first: the controller
+    // answering while a monitor pair carries a SysEx of the user's other gear.
+    // The two together go no faster than the controller's full-speed USB port
+    // carries them, since all its pairs share it.
+    void interleaveNextLargeFrame (size_t minimumSize,
+                                   int otherPort,
+                                   ControllerProtocol::Bytes other,
+                                   size_t pieceSize = 256);
+
 private:
+    struct Interleaving
+    {
+        size_t minimumSize;
+        int otherPort;
+        ControllerProtocol::Bytes other;
+        size_t pieceSize;
+    };
+
     void wire();
     void handleBytes (int port, const juce::uint8* data, size_t size);
+    void sendFrame (const ControllerProtocol::Bytes& frame);
+    bool sendInterleaved (const ControllerProtocol::Bytes& frame, const Interleaving& with);
 
     std::mutex lock;
     std::atomic<size_t> controlBytesReceived{ 0 };
     ControllerProtocol protocol;
+    std::mutex interleavingLock;
+    std::optional<Interleaving> interleaving;
     ControllerGadget gadget; // last: its threads stop before the protocol goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulatedUsbController)

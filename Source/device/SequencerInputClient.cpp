@@ -1,0 +1,267 @@
+#include "SequencerInputClient.h"
+
+#include <alsa/asoundlib.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+void trace (const juce::String& text) { juce::Logger::outputDebugString (text); }
+
+// The longest channel or system message a decoded event gives.
+constexpr int longestShortMessage = 16;
+} // namespace
+
+//==============================================================================
+class SequencerInputClient::Port : public MidiPortAccess::Input
+{
+public:
+    Port (std::shared_ptr<SequencerInputClient> ownerToUse,
+          juce::MidiDeviceInfo deviceToUse,
+          MidiPortAccess::InputCallback* callbackToUse)
+        : owner (std::move (ownerToUse)), device (std::move (deviceToUse)), callback (callbackToUse)
+    {
+    }
+
+    ~Port() override
+    {
+        if (number >= 0)
+            owner->close (*this);
+    }
+
+    void start() override { owner->start (*this); }
+    void stop() override { owner->stop (*this); }
+    juce::MidiDeviceInfo getDeviceInfo() const override { return device; }
+
+    const std::shared_ptr<SequencerInputClient> owner; // the client lives while its ports do
+    const juce::MidiDeviceInfo device;
+    MidiPortAccess::InputCallback* const callback;
+    int number = -1;      // the client's own port; under the client's lock
+    bool started = false; // under the client's lock
+
+    JUCE_DECLARE_NON_COPYABLE (Port)
+};
+
+//==============================================================================
+std::shared_ptr<SequencerInputClient> SequencerInputClient::create()
+{
+    std::shared_ptr<SequencerInputClient> client (new SequencerInputClient());
+    return client->open() ? client : nullptr;
+}
+
+bool SequencerInputClient::open()
+{
+    if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0)
+    {
+        sequencer = nullptr;
+        return false;
+    }
+
+    snd_seq_set_client_name (sequencer, JUCE_APPLICATION_NAME_STRING);
+
+    if (const auto error = snd_seq_set_client_pool_input (sequencer, (size_t) inputPoolCells); error < 0)
+        trace ("MIDI in: the input pool stays at the sequencer's default: " + juce::String (snd_strerror (error)));
+
+    if (snd_midi_event_new (longestShortMessage, &decoder) < 0)
+    {
+        decoder = nullptr;
+        return false;
+    }
+
+    // Every message with its status byte, as the link's recognition expects.
+    snd_midi_event_no_status (decoder, 1);
+
+    wakeUp = ::eventfd (0, EFD_CLOEXEC);
+
+    if (wakeUp < 0)
+        return false;
+
+    thread = std::thread ([this] { run(); });
+    return true;
+}
+
+SequencerInputClient::~SequencerInputClient()
+{
+    if (thread.joinable())
+    {
+        const juce::uint64 one = 1;
+        [[maybe_unused]] const auto written = ::write (wakeUp, &one, sizeof (one));
+        thread.join();
+    }
+
+    if (wakeUp >= 0)
+        ::close (wakeUp);
+
+    if (decoder != nullptr)
+        snd_midi_event_free (decoder);
+
+    if (sequencer != nullptr)
+        snd_seq_close (sequencer); // removes whatever ports and subscriptions are left
+}
+
+std::unique_ptr<MidiPortAccess::Input> SequencerInputClient::openInput (const juce::MidiDeviceInfo& device,
+                                                                        MidiPortAccess::InputCallback* callback)
+{
+    const auto client = device.identifier.upToFirstOccurrenceOf ("-", false, false);
+    const auto port = device.identifier.fromFirstOccurrenceOf ("-", false, false);
+
+    if (! client.containsOnly ("0123456789") || ! port.containsOnly ("0123456789") || client.isEmpty()
+        || port.isEmpty())
+        return nullptr;
+
+    auto input = std::make_unique<Port> (shared_from_this(), device, callback);
+    const std::lock_guard<std::mutex> guard (lock);
+
+    // Writable by the connection only: a port that others may subscribe to would
+    // be listed among the system's outputs under the device's name.
+    const auto number = snd_seq_create_simple_port (sequencer,
+                                                    device.name.toRawUTF8(),
+                                                    SND_SEQ_PORT_CAP_WRITE,
+                                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+
+    if (number < 0)
+        return nullptr;
+
+    if (snd_seq_connect_from (sequencer, number, client.getIntValue(), port.getIntValue()) < 0)
+    {
+        snd_seq_delete_simple_port (sequencer, number);
+        return nullptr;
+    }
+
+    input->number = number;
+    ports[number] = input.get();
+    return input;
+}
+
+void SequencerInputClient::start (Port& port)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    port.started = true;
+}
+
+void SequencerInputClient::stop (Port& port)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    port.started = false;
+}
+
+void SequencerInputClient::close (Port& port)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    ports.erase (port.number);
+    assembler.forgetPort (port.number);
+    snd_seq_delete_simple_port (sequencer, port.number); // and its connection
+    port.number = -1;
+}
+
+//==============================================================================
+void SequencerInputClient::run()
+{
+    std::vector<pollfd> fds;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        fds.resize ((size_t) snd_seq_poll_descriptors_count (sequencer, POLLIN));
+        snd_seq_poll_descriptors (sequencer, fds.data(), (unsigned int) fds.size(), POLLIN);
+    }
+
+    fds.push_back ({ wakeUp, POLLIN, 0 });
+
+    for (;;)
+    {
+        if (::poll (fds.data(), (nfds_t) fds.size(), -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            trace ("MIDI in: cannot wait for input: " + juce::String (std::strerror (errno)));
+            return;
+        }
+
+        if ((fds.back().revents & POLLIN) != 0)
+            return;
+
+        readEvents();
+    }
+}
+
+void SequencerInputClient::readEvents()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (;;)
+    {
+        snd_seq_event_t* event = nullptr;
+        const auto result = snd_seq_event_input (sequencer, &event);
+
+        if (result == -ENOSPC)
+        {
+            // The sequencer threw away what it could not keep, of any port.
+            juce::StringArray names;
+
+            for (const auto& entry : ports)
+                names.add (entry.second->device.name);
+
+            trace ("MIDI in: input overflow, events lost on " + names.joinIntoString (", "));
+            assembler.inputDidOverflow();
+            continue;
+        }
+
+        if (result < 0 || event == nullptr)
+            return; // -EAGAIN: nothing more for now
+
+        handleEvent (*event);
+    }
+}
+
+void SequencerInputClient::handleEvent (const snd_seq_event_t& event)
+{
+    if (ports.count (event.dest.port) == 0)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    if (event.type == SND_SEQ_EVENT_SYSEX)
+    {
+        assembler.addSysexPiece (event.dest.port,
+                                 static_cast<const juce::uint8*> (event.data.ext.ptr),
+                                 event.data.ext.len,
+                                 now);
+        return;
+    }
+
+    unsigned char bytes[longestShortMessage];
+    const auto numBytes =
+        snd_midi_event_decode (decoder, bytes, (long) sizeof (bytes), const_cast<snd_seq_event_t*> (&event));
+    snd_midi_event_reset_decode (decoder);
+
+    // Events that are no MIDI message (the sequencer's own notices) decode to nothing.
+    if (numBytes > 0)
+        assembler.addMessage (event.dest.port, bytes, (int) numBytes, now);
+}
+
+void SequencerInputClient::sysexAssemblerDidAssemble (int number, const juce::MidiMessage& message)
+{
+    const auto found = ports.find (number);
+
+    if (found != ports.end() && found->second->started)
+        found->second->callback->handleIncomingMidiMessage (found->second, message);
+}
+
+void SequencerInputClient::sysexAssemblerDidDrop (int number, SysexAssembler::DropReason reason, size_t bytesDropped)
+{
+    const auto found = ports.find (number);
+
+    if (found == ports.end())
+        return;
+
+    trace (assembler.describeDrop (found->second->device.name, reason, bytesDropped));
+
+    if (reason == SysexAssembler::DropReason::overflow && found->second->started)
+        found->second->callback->handleIncomingSysexLost (found->second);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "device/MidiPortAccess.h"
+#include "device/SysexAssembler.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct _snd_seq;       // alsa-lib's snd_seq_t
+struct snd_midi_event; // alsa-lib's snd_midi_event_t
+typedef struct snd_seq_event snd_seq_event_t;
+
+// The application's MIDI inputs on the ALSA sequencer: one sequencer client of
+// their own with one port per open input, each connected from the device's
+// port, and one thread that reads them all.
+//
+// The sequencer hands a long SysEx over in pieces, and the pieces of two ports
+// interleave; the client assembles them port by port (SysexAssembler), so a
+// SysEx reaches its input's callback only whole, and never mixed with another
+// port's. The client's input pool is raised to the most the kernel allows
+// (2000 cells: about a second of SysEx at full USB MIDI speed, where the
+// default 200 hold a fifth of that), so that a large answer survives the
+// thread being held up for a moment. When the pool overflows all the same, the
+// sequencer reports it and the events it could not keep are gone: the SysEx in
+// assembly on every port is dropped, traced with its port, and reported to
+// that port's callback as lost.
+//
+// The client lives while one of its inputs does (each holds a share of it);
+// inputs are opened and closed on the message thread.
+class SequencerInputClient : public std::enable_shared_from_this<SequencerInputClient>, private SysexAssembler::Delegate
+{
+public:
+    // The most input cells the kernel gives a client.
+    static constexpr int inputPoolCells = 2000;
+
+    // Null when the sequencer cannot be opened.
+    static std::shared_ptr<SequencerInputClient> create();
+
+    ~SequencerInputClient() override;
+
+    // An input from the sequencer port `device` (identifier "client-port");
+    // null when it cannot be connected. Not yet started.
+    std::unique_ptr<MidiPortAccess::Input> openInput (const juce::MidiDeviceInfo& device,
+                                                      MidiPortAccess::InputCallback* callback);
+
+private:
+    class Port;
+
+    SequencerInputClient() = default;
+    bool open();
+
+    void run();
+    void readEvents();
+    void handleEvent (const snd_seq_event_t& event);
+
+    void start (Port& port);
+    void stop (Port& port);
+    void close (Port& port);
+
+    void sysexAssemblerDidAssemble (int port, const juce::MidiMessage& message) override;
+    void sysexAssemblerDidDrop (int port, SysexAssembler::DropReason reason, size_t bytesDropped) override;
+
+    _snd_seq* sequencer = nullptr;
+    snd_midi_event* decoder = nullptr;
+    int wakeUp = -1; // an eventfd that ends the thread's wait
+    std::thread thread;
+
+    // Held by the thread while it reads and delivers, and by whoever opens,
+    // starts, stops or closes a port: alsa-lib's handle is not to be used from
+    // two threads at once, and once stop() or close() has it, no delivery to
+    // that port is under way.
+    std::mutex lock;
+    std::map<int, Port*> ports; // by the client's own port number
+    SysexAssembler assembler{ *this };
+
+    JUCE_DECLARE_NON_COPYABLE (SequencerInputClient)
+};
