@@ -1,8 +1,13 @@
 #include "QuorvelOne.h"
 
+#include "device/FirmwareUpdater.h"
 #include "device/MidiPortAccess.h"
+#include "device/PresetLoader.h"
 #include "model/Json.h"
+#include "shell/DeviceConnectionConfigurationViewController.h"
 #include "shell/Helpers.h"
+
+#include <utility>
 
 QuorvelOne::QuorvelOne() = default;
 QuorvelOne::~QuorvelOne() = default;
@@ -47,6 +52,8 @@ void QuorvelOne::initialise (const juce::String&)
     mainWindow->restoreWindowStateFromString (viewState.getStateForWindow().value_or (""));
 
     startTimer (3000);
+
+    keyboardBreak = std::make_unique<KeyboardBreak> ([this] { systemRequestedQuit(); });
 }
 
 void QuorvelOne::shutdown()
@@ -54,6 +61,7 @@ void QuorvelOne::shutdown()
     if (! started)
         return;
 
+    keyboardBreak = nullptr;
     stopTimer();
     updateState();
 
@@ -72,11 +80,28 @@ void QuorvelOne::shutdown()
 
 void QuorvelOne::systemRequestedQuit()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (uninterruptibleActivitiesInFlight > 0)
         return;
 
+    if (uploadInProgress != nullptr)
+    {
+        quitWhenUploadHasEnded = true;
+        uploadInProgress->signalThreadShouldExit();
+        return;
+    }
+
     quit();
 }
+
+namespace
+{
+// A job's progress window waits for the job in a modal loop that stops turning
+// once the application has been asked to quit: no job may start after that
+// (a quit can arrive while a file chooser is open).
+bool isQuitting() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
+} // namespace
 
 void QuorvelOne::timerCallback()
 {
@@ -86,28 +111,187 @@ void QuorvelOne::timerCallback()
 }
 
 //==============================================================================
-// What the controller sends for the window. The main component takes these in
-// once it exists; until then they go nowhere.
-void QuorvelOne::deviceControllerDidReceivePreset (juce::uint32, const juce::String&) {}
-void QuorvelOne::deviceControllerDidReceiveSnapshotList (juce::uint32, const juce::String&) {}
-void QuorvelOne::deviceControllerDidReceiveSystemCall (juce::uint32, const juce::String&) {}
-void QuorvelOne::deviceControllerDidReceiveNonControlMessage (juce::uint32,
-                                                              const juce::String&,
-                                                              const juce::MidiMessage&)
+juce::String QuorvelOne::makeLogLine (juce::uint32 ts, const juce::String& text)
 {
+    return juce::String (ts) + " " + text;
+}
+
+juce::String QuorvelOne::makeMonitorLine (juce::uint32 ts, const juce::String& source, const juce::MidiMessage& message)
+{
+    return makeLogLine (ts, source + "," + Midi::getMidiMessageDescription (message));
 }
 
 //==============================================================================
-// The user's requests from the window. Routing them to the device controller,
-// the port dialog and the transfer jobs is not in place yet: until it is, they
-// are taken in and dropped.
-void QuorvelOne::mainComponentDidRequestConnectionConfiguration() {}
-void QuorvelOne::mainComponentDidRequestFirmwareUpdate (juce::File) {}
-void QuorvelOne::mainComponentDidRequestPresetUpload (juce::File) {}
-void QuorvelOne::mainComponentDidSwitchSnapshotBank (int) {}
-void QuorvelOne::mainComponentDidSwapSnapshotSlots (int, int, int, int) {}
-void QuorvelOne::mainComponentDidSaveSnapshot (int, int, juce::String) {}
-void QuorvelOne::mainComponentDidDeleteSnapshot (int, int) {}
+// What the controller sends, for the window. The application is the device
+// controller's delegate only while the main component exists.
+void QuorvelOne::deviceControllerDidReceivePreset (juce::uint32, const juce::String& response)
+{
+    ui->processPreset (response);
+}
+
+void QuorvelOne::deviceControllerDidReceiveSnapshotList (juce::uint32, const juce::String& response)
+{
+    ui->processSnapshots (response);
+}
+
+void QuorvelOne::deviceControllerDidReceiveSystemCall (juce::uint32 ts, const juce::String& response)
+{
+    ui->addMessageToLogView (makeLogLine (ts, response));
+}
+
+void QuorvelOne::deviceControllerDidReceiveNonControlMessage (juce::uint32 ts,
+                                                              const juce::String& source,
+                                                              const juce::MidiMessage& message)
+{
+    ui->addMessageToMidiView (makeMonitorLine (ts, source, message));
+}
+
+//==============================================================================
+// What the user asks for in the window.
+namespace
+{
+// The low 8 bits: the controller takes banks and slots as single bytes.
+juce::uint8 narrowToByte (int value) { return (juce::uint8) (value & 0xFF); }
+} // namespace
+
+void QuorvelOne::mainComponentDidRequestConnectionConfiguration()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Quitting waits until the dialog has ended, whatever ends it.
+    ++uninterruptibleActivitiesInFlight;
+
+    auto controller = std::make_shared<DeviceConnectionConfigurationViewController>();
+
+    if (auto stored = deviceController->getPreferredConnectionConfiguration())
+    {
+        // A stored choice without a monitor pair opens with that pair unchosen.
+        if (! stored->monitor1.has_value())
+            stored->monitor1.emplace();
+
+        if (! stored->monitor2.has_value())
+            stored->monitor2.emplace();
+
+        controller->setConnectionConfiguration (*stored);
+    }
+
+    // The callback's share keeps the controller, its view and its window alive
+    // until the callback has returned; the controller drops it last.
+    controller->presentModal (
+        [this, controller] (bool userCancelled, std::optional<Device::ConnectionConfiguration> config)
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+
+            if (! userCancelled)
+            {
+                if (config.has_value())
+                    deviceController->setPreferredConnectionConfiguration (*config);
+                else
+                    deviceController->clearPreferredConnectionConfiguration();
+
+                saveState();
+            }
+
+            --uninterruptibleActivitiesInFlight;
+            jassert (uninterruptibleActivitiesInFlight >= 0);
+        });
+}
+
+void QuorvelOne::mainComponentDidSwitchSnapshotBank (int bankNumber)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    deviceController->switchSnapshotBank (narrowToByte (bankNumber));
+}
+
+void QuorvelOne::mainComponentDidSwapSnapshotSlots (int sourceBankNumber,
+                                                    int sourceSlot,
+                                                    int destBankNumber,
+                                                    int destSlot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    deviceController->swapSnapshots (narrowToByte (sourceBankNumber),
+                                     narrowToByte (sourceSlot),
+                                     narrowToByte (destBankNumber),
+                                     narrowToByte (destSlot));
+}
+
+void QuorvelOne::mainComponentDidSaveSnapshot (int bankNumber, int slot, juce::String record)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    deviceController->updateSnapshot (narrowToByte (bankNumber), narrowToByte (slot), record);
+}
+
+void QuorvelOne::mainComponentDidDeleteSnapshot (int bankNumber, int slot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    deviceController->removeSnapshot (narrowToByte (bankNumber), narrowToByte (slot));
+}
+
+void QuorvelOne::mainComponentDidRequestFirmwareUpdate (juce::File file)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (file.getFileName().isEmpty())
+    {
+        juce::Logger::outputDebugString ("File not specified");
+        return;
+    }
+
+    if (isQuitting())
+        return;
+
+    ++uninterruptibleActivitiesInFlight;
+    deviceController->switchToUpdateMode();
+
+    {
+        FirmwareUpdater job (file);
+        job.runThread (juce::Thread::Priority::normal);
+    }
+
+    --uninterruptibleActivitiesInFlight;
+    jassert (uninterruptibleActivitiesInFlight >= 0);
+}
+
+void QuorvelOne::mainComponentDidRequestPresetUpload (juce::File file)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (file.getFileName().isEmpty())
+    {
+        juce::Logger::outputDebugString ("File not specified");
+        return;
+    }
+
+    if (isQuitting())
+        return;
+
+    {
+        PresetLoader job (file);
+        deviceController->addActionListener (&job);
+
+        // Called on the job's worker thread: the controller is used on the
+        // message thread only.
+        job.sendPreset = [this] (juce::File fileToSend, PresetLoader::BytesSent bytesSent)
+        {
+            juce::MessageManager::callAsync (
+                [this, fileToSend, bytesSent]
+                {
+                    if (deviceController != nullptr)
+                        deviceController->sendPreset (fileToSend, bytesSent);
+                });
+        };
+
+        uploadInProgress = &job;
+        job.runThread (juce::Thread::Priority::normal);
+        uploadInProgress = nullptr;
+
+        job.sendPreset = nullptr;
+        deviceController->removeActionListener (&job);
+    }
+
+    if (std::exchange (quitWhenUploadHasEnded, false))
+        quit();
+}
 
 //==============================================================================
 void QuorvelOne::restoreLastSavedState()

@@ -2,6 +2,7 @@
 
 #include "device/DeviceController.h"
 #include "model/Model.h"
+#include "shell/KeyboardBreak.h"
 #include "shell/MainComponent.h"
 #include "shell/MainWindow.h"
 
@@ -9,11 +10,16 @@
 
 // The application object: owns the state tree, the device controller and the
 // main window, starts and stops the system in a fixed order, saves the state
-// every three seconds and guards the quit request.
+// every three seconds and guards the quit request. It is the hub between the
+// two sides: what the controller sends goes to the window as documents, log
+// lines and monitor lines; what the user asks for becomes device-controller
+// calls, the port dialog and the transfer jobs. Both delegate interfaces are
+// public, so that a test can speak to it as the device controller and the main
+// component do.
 class QuorvelOne : public juce::JUCEApplication,
                    private juce::Timer,
-                   private DeviceController::Delegate,
-                   private MainComponent::Delegate
+                   public DeviceController::Delegate,
+                   public MainComponent::Delegate
 {
 public:
     QuorvelOne();
@@ -41,9 +47,13 @@ public:
 
     static RestoredState restoreSavedState (const juce::File& file);
 
-private:
-    void timerCallback() override;
+    // The line the "Logs" page shows for a text from the controller, and the
+    // line the "MIDI" page shows for a message from monitor pair `source`:
+    // the time stamp's decimal digits, a blank, then the rest.
+    static juce::String makeLogLine (juce::uint32 ts, const juce::String& text);
+    static juce::String makeMonitorLine (juce::uint32 ts, const juce::String& source, const juce::MidiMessage& message);
 
+    //==========================================================================
     void deviceControllerDidReceivePreset (juce::uint32 ts, const juce::String& response) override;
     void deviceControllerDidReceiveSnapshotList (juce::uint32 ts, const juce::String& response) override;
     void deviceControllerDidReceiveSystemCall (juce::uint32 ts, const juce::String& response) override;
@@ -60,6 +70,9 @@ private:
     void mainComponentDidSaveSnapshot (int bankNumber, int slot, juce::String record) override;
     void mainComponentDidDeleteSnapshot (int bankNumber, int slot) override;
 
+private:
+    void timerCallback() override;
+
     void restoreLastSavedState();
     void updateState();
     void saveState();
@@ -70,6 +83,15 @@ private:
     juce::ValueTree state{ ID::QUORVEL };
     ViewState viewState;
     int uninterruptibleActivitiesInFlight = 0;
+
+    // The preset upload whose progress window is up, if any. A quit request
+    // that the guard lets through meanwhile stops it first and quits once its
+    // window has closed: the framework's wait for the job no longer turns the
+    // message loop after a quit, so quitting under it would hang for ever.
+    juce::ThreadWithProgressWindow* uploadInProgress = nullptr;
+    bool quitWhenUploadHasEnded = false;
+
+    std::unique_ptr<KeyboardBreak> keyboardBreak;
 
     // Set once start-up has run: a refused second launch gets shutdown() without
     // initialise(), and must then leave the running instance's file alone.

@@ -2,6 +2,7 @@
 // at a temporary folder, on the test's display.
 
 #include "support/RunningApplication.h"
+#include "support/XServerConnection.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -123,4 +124,65 @@ TEST_F (ApplicationProcess, SecondLaunchExitsAtOnceAndLeavesTheSavedStateAlone)
     first.interrupt();
     EXPECT_EQ (first.waitForExit (20000), 0);
     EXPECT_EQ (savedState().loadFileAsString(), saved);
+}
+
+TEST_F (ApplicationProcess, CloseButtonQuitsAndWritesTheWindowState)
+{
+    const XServerConnection x; // before the application starts, see its header
+    ASSERT_TRUE (x.isOpen());
+
+    RunningApplication app (home, output ("app.log"));
+    std::vector<unsigned long> windows;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            windows = x.findWindows (app.getPid(), "Quorvel One Console");
+            return ! windows.empty();
+        }));
+
+    ASSERT_TRUE (x.requestClose (windows.front()));
+    ASSERT_EQ (app.waitForExit (20000), 0) << output ("app.log").loadFileAsString();
+    EXPECT_TRUE (storedTree().getChildWithName ("VIEWSTATE")["window"].toString().isNotEmpty());
+}
+
+// Pressed as a user does, with xdotool, at the places the window shows them at
+// its 800 x 640.
+TEST_F (ApplicationProcess, ThePortDialogHoldsOffQuittingUntilItIsClosed)
+{
+    const XServerConnection x;
+    ASSERT_TRUE (x.isOpen());
+
+    RunningApplication app (home, output ("app.log"));
+    // Started up and settled: the first periodic save has been written.
+    ASSERT_TRUE (waitFor ([&] { return storedTree().isValid(); }));
+    std::vector<unsigned long> windows;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            windows = x.findWindows (app.getPid(), "Quorvel One Console");
+            return ! windows.empty();
+        }));
+    const auto mainWindow = windows.front();
+
+    const auto run = [] (const juce::String& command)
+    {
+        juce::ChildProcess process;
+        return process.start (juce::StringArray ("sh", "-c", command)) && process.waitForProcessToFinish (10000)
+            && process.getExitCode() == 0;
+    };
+
+    // "Configure..." in the connection panel.
+    ASSERT_TRUE (run ("xdotool mousemove --window " + juce::String (mainWindow) + " 276 51 click 1"));
+    ASSERT_TRUE (waitFor ([&] { return ! x.findWindows (app.getPid(), "Port Configuration").empty(); }));
+
+    app.interrupt();
+    ASSERT_TRUE (x.requestClose (mainWindow));
+    EXPECT_FALSE (app.waitForExit (1500).has_value()) << "quit while the port dialog was open";
+    EXPECT_FALSE (x.findWindows (app.getPid(), "Port Configuration").empty());
+
+    // Escape ends the dialog as "Cancel" does; then the close button quits.
+    ASSERT_TRUE (run ("xdotool key Escape"));
+    ASSERT_TRUE (waitFor ([&] { return x.findWindows (app.getPid(), "Port Configuration").empty(); }));
+    ASSERT_TRUE (x.requestClose (mainWindow));
+    EXPECT_EQ (app.waitForExit (20000), 0) << output ("app.log").loadFileAsString();
 }

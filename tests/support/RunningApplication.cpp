@@ -5,11 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-RunningApplication::RunningApplication (const juce::File& home, const juce::File& output)
+RunningApplication::RunningApplication (const juce::File& home, const juce::File& output, const juce::String& program)
 {
     const auto lockFolder = home.getChildFile ("var-tmp");
     lockFolder.createDirectory();
 
+    const auto programPath = program.toStdString();
     pid = fork();
 
     if (pid == 0)
@@ -30,7 +31,7 @@ RunningApplication::RunningApplication (const juce::File& home, const juce::File
                 script,
                 "sh",
                 lockFolder.getFullPathName().toRawUTF8(),
-                QUORVEL_APP_PATH,
+                programPath.c_str(),
                 (char*) nullptr);
         _exit (127);
     }

@@ -14,7 +14,10 @@
 class RunningApplication
 {
 public:
-    RunningApplication (const juce::File& home, const juce::File& output);
+    // `program` is the built application unless another is named.
+    RunningApplication (const juce::File& home,
+                        const juce::File& output,
+                        const juce::String& program = QUORVEL_APP_PATH);
     ~RunningApplication();
 
     // Waits for the process to end: its exit status (128 + signal when killed),

@@ -8,9 +8,11 @@
 #   CACHE_DIR  the folder that setup.sh prepared
 #   PROGRAM    test programs, already built on the host (the guest cannot build)
 # Environment: VM_TIMEOUT (seconds for the whole boot, default 420),
+#   VM_PROGRAM_TIMEOUT (seconds for each program, default 240),
 #   VM_CPUS (default 2), VM_MEMORY (MiB, default 2048); the sanitizer options
 #   (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS, TSAN_OPTIONS) and GTEST_*
-#   settings of the caller pass on to the programs.
+#   settings of the caller pass on to the programs; VM_TEST_OUTPUT, when set,
+#   receives the files the programs left in the results share's test-output.
 set -euo pipefail
 
 cache=${1:?usage: run.sh CACHE_DIR PROGRAM...}
@@ -39,11 +41,17 @@ timeout -k 10 "${VM_TIMEOUT:-420}" qemu-system-x86_64 \
     -accel tcg,thread=multi -smp "${VM_CPUS:-2}" -m "${VM_MEMORY:-2048}" \
     -display none -monitor none -serial "file:$run/console.log" -no-reboot -nic none \
     -kernel "$kernel/vmlinuz" -initrd "$kernel/initramfs.cpio.gz" \
-    -append "console=ttyS0 loglevel=4 panic=-1 guestinit=$here/guest.sh vmrun=$run vmkernel=$kernel" \
+    -append "console=ttyS0 loglevel=4 panic=-1 guestinit=$here/guest.sh vmrun=$run vmkernel=$kernel vmprogramtimeout=${VM_PROGRAM_TIMEOUT:-240}" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$run/results,mount_tag=results,security_model=none" \
     </dev/null || status=$?
 seconds=$(($(date +%s) - start))
+
+# Pictures the programs left for people: into the build's test-output folder.
+if [ -n "${VM_TEST_OUTPUT:-}" ] && [ -d "$run/results/test-output" ]; then
+    mkdir -p "$VM_TEST_OUTPUT"
+    cp -r "$run/results/test-output/." "$VM_TEST_OUTPUT/"
+fi
 
 verdict=$(cat "$run/results/status" 2>/dev/null || echo none)
 if [ "$verdict" = 0 ]; then

@@ -29,7 +29,9 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # udev: the guest runs the system's udev daemon to give out device rights.
-bash "$repo/scripts/install-deps.sh" qemu-system-x86 busybox-static kmod alsa-utils udev
+# xdotool, x11-apps (xwd) and netpbm: the whole application's programs press
+# its buttons and take pictures of its window.
+bash "$repo/scripts/install-deps.sh" qemu-system-x86 busybox-static kmod alsa-utils udev xdotool x11-apps netpbm
 
 kernel_package() {
     apt-cache depends linux-image-amd64 2>/dev/null |
