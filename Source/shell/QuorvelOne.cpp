@@ -101,6 +101,18 @@ namespace
 // once the application has been asked to quit: no job may start after that
 // (a quit can arrive while a file chooser is open).
 bool isQuitting() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
+
+// A transfer job needs a named file.
+bool mayStartJobOn (const juce::File& file)
+{
+    if (file.getFileName().isEmpty())
+    {
+        juce::Logger::outputDebugString ("File not specified");
+        return false;
+    }
+
+    return ! isQuitting();
+}
 } // namespace
 
 void QuorvelOne::timerCallback()
@@ -231,13 +243,7 @@ void QuorvelOne::mainComponentDidRequestFirmwareUpdate (juce::File file)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (file.getFileName().isEmpty())
-    {
-        juce::Logger::outputDebugString ("File not specified");
-        return;
-    }
-
-    if (isQuitting())
+    if (! mayStartJobOn (file))
         return;
 
     ++uninterruptibleActivitiesInFlight;
@@ -256,13 +262,7 @@ void QuorvelOne::mainComponentDidRequestPresetUpload (juce::File file)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (file.getFileName().isEmpty())
-    {
-        juce::Logger::outputDebugString ("File not specified");
-        return;
-    }
-
-    if (isQuitting())
+    if (! mayStartJobOn (file))
         return;
 
     {
