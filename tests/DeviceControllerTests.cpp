@@ -793,3 +793,63 @@ TEST_F (DeviceControllerTest, AnOverflowAsksAgainForWhatWasAskedForSinceTheLinkO
             << traces.joinIntoString ("\n");
     }
 }
+
+TEST_F (DeviceControllerTest, AControllerBackUnderTheSameIdentifiersBetweenTwoTicksIsOpenedAgain)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<juce::StringArray()> replugged;
+    };
+
+    const Case cases[] = {
+        { "all its ports",
+          [this]
+          {
+              return juce::StringArray (sim.getControlIdentifier(),
+                                        sim.getMonitorIdentifier (1),
+                                        sim.getMonitorIdentifier (2));
+          } },
+        { "the control pair alone", [this] { return juce::StringArray (sim.getControlIdentifier()); } },
+        { "a monitor pair alone", [this] { return juce::StringArray (sim.getMonitorIdentifier (2)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        connect();
+
+        // Unplugged and plugged in again between two ticks: the same identifiers,
+        // and the link's connections gone with the old ports.
+        for (const auto& identifier : c.replugged())
+            ports.replug (identifier);
+
+        settle();
+
+        if (c.replugged().contains (sim.getControlIdentifier()))
+        {
+            sim.protocol().sendPresetChange();
+            settle();
+            ASSERT_TRUE (framesReceived().isEmpty()) << "the old link still works: the test shows nothing";
+        }
+
+        controller.timerCallback();
+        EXPECT_EQ (device.getConnectionStatus(), Status::Connecting);
+        EXPECT_EQ (framesReceived(), startRequests);
+        EXPECT_EQ (openControlPort(), sim.getControlIdentifier());
+
+        // Input flows again: the answers, and a preset change brings the preset.
+        settle();
+        EXPECT_EQ (device.getConnectionStatus(), Status::NormalMode);
+        sim.protocol().presetJson = R"({"name": "After The Replug"})";
+        sim.protocol().sendPresetChange();
+        settle();
+        EXPECT_EQ (device.getCurrentPresetName(), juce::String ("After The Replug"));
+
+        // And the link, now whole, is left alone.
+        ports.clearLog();
+        controller.timerCallback();
+        EXPECT_TRUE (ports.getLog().isEmpty());
+        sim.protocol().presetJson = R"({"name": "Live Set", "pages": []})";
+    }
+}
