@@ -487,12 +487,22 @@ TEST_F (DeviceControllerTest, APresetUploadReachesTheControllerWholeAsAsciiWithE
     // What has left, as the link's writer reports it from its own thread.
     std::mutex reportsLock;
     std::vector<std::pair<int, int>> reports;
-    controller.sendPreset (preset,
-                           [&] (int sent, int total)
-                           {
-                               const std::lock_guard<std::mutex> guard (reportsLock);
-                               reports.emplace_back (sent, total);
-                           });
+
+    struct Reports : SysexWriter::Handle
+    {
+        Reports (std::mutex& l, std::vector<std::pair<int, int>>& r) : lock (l), list (r) {}
+
+        void bytesSent (int sent, int total) override
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            list.emplace_back (sent, total);
+        }
+
+        std::mutex& lock;
+        std::vector<std::pair<int, int>>& list;
+    };
+
+    controller.sendPreset (preset, std::make_shared<Reports> (reportsLock, reports));
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! listener.messages.isEmpty(); }));
     EXPECT_EQ (listener.messages, juce::StringArray ("Ack"));
     controller.removeActionListener (&listener);

@@ -73,9 +73,9 @@ public:
 
     //==========================================================================
     void switchToUpdateMode();
-    // `onBytesSent`, when given, follows the upload as it leaves (see
-    // Midi::sendJsonSysex); it may be called on another thread.
-    void sendPreset (juce::File file, SysexWriter::Progress onBytesSent = {});
+    // `upload`, when given, follows the upload as it leaves and can stop it
+    // (see Midi::sendJsonSysex); one already stopped sends nothing.
+    void sendPreset (juce::File file, std::shared_ptr<SysexWriter::Handle> upload = {});
     void switchSnapshotBank (juce::uint8 bankNumber);
     void updateSnapshot (juce::uint8 bankNumber, juce::uint8 slot, juce::String jsonText);
     void removeSnapshot (juce::uint8 bankNumber, juce::uint8 slot);
@@ -93,6 +93,10 @@ public:
 
     // The ports the link has open; empty when none are.
     std::optional<Device::ConnectionConfiguration> getActiveConnectionConfiguration() const;
+
+    // How the link cuts and paces what it sends, from its next open on (see
+    // Midi::setSysexPacing).
+    void setSysexPacing (SysexWriter::Pacing pacing, SysexWriter::Clock clock = {});
 
     // One round of the supervision.
     void timerCallback() override;
