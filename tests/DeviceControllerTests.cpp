@@ -561,6 +561,9 @@ TEST_F (DeviceControllerTest, APresetUploadThatCannotLeaveWholeIsBroadcastAsNotS
     const Case cases[] = {
         { "control output closed before", [] (auto&) {}, false },
         { "control output closed during the upload", [] (auto& c) { c.close(); }, true },
+        { "control output refusing the rest (its port went away)",
+          [this] (auto&) { ports.refuseSends (sim.getControlIdentifier()); },
+          true },
     };
 
     for (const auto& c : cases)
@@ -587,6 +590,9 @@ TEST_F (DeviceControllerTest, APresetUploadThatCannotLeaveWholeIsBroadcastAsNotS
 
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! listener.messages.isEmpty(); }));
         MessageLoop::run (50);
+
+        // The close of the link says so too.
+        listener.messages.removeDuplicates (false);
         EXPECT_EQ (listener.messages, juce::StringArray ("NotSent"));
         EXPECT_TRUE (applicationTraces (capture).contains ("preset upload not sent whole"));
         EXPECT_TRUE (sim.protocol().getReceivedFrames().empty());
@@ -862,4 +868,65 @@ TEST_F (DeviceControllerTest, AControllerBackUnderTheSameIdentifiersBetweenTwoTi
         EXPECT_TRUE (ports.getLog().isEmpty());
         sim.protocol().presetJson = R"({"name": "Live Set", "pages": []})";
     }
+}
+
+TEST_F (DeviceControllerTest, AnUploadWaitingForItsAnswerIsToldNotSentAtOnceWhenTheLinkCloses)
+{
+    const auto preset = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (preset.replaceWithText ("{\"name\":\"" + juce::String::repeatedString ("x", 3000) + "\"}"));
+
+    struct Case
+    {
+        const char* label;
+        std::function<void()> close;
+    };
+
+    const Case cases[] = {
+        { "unplugged",
+          [this]
+          {
+              sim.unplug();
+              controller.timerCallback();
+          } },
+        { "in update mode",
+          [this]
+          {
+              UsbBus::plugBootloader();
+              controller.timerCallback();
+          } },
+        { "back under the same identifiers",
+          [this]
+          {
+              ports.replug (sim.getControlIdentifier());
+              settle();
+              controller.timerCallback();
+          } },
+        { "closed", [this] { controller.close(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        UsbBus::reset();
+        sim.plug();
+        controller.close();
+        connect();
+        sim.protocol().setUploadAnswer (ControllerProtocol::UploadAnswer::Never);
+
+        RecordingListener listener;
+        controller.addActionListener (&listener);
+        controller.sendPreset (preset);
+        ASSERT_TRUE (MessageLoop::runUntil ([this] { return sim.protocol().countRequests (0x01, 0x01) == 1; }));
+        MessageLoop::run (50);
+        EXPECT_TRUE (listener.messages.isEmpty()) << "left whole, it waits for its answer";
+
+        c.close();
+        ASSERT_TRUE (MessageLoop::runPosted());
+        listener.messages.removeDuplicates (false);
+        EXPECT_EQ (listener.messages, juce::StringArray ("NotSent"));
+        controller.removeActionListener (&listener);
+    }
+
+    sim.protocol().setUploadAnswer (ControllerProtocol::UploadAnswer::Ack);
+    preset.deleteFile();
 }

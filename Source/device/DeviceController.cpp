@@ -42,8 +42,13 @@ void DeviceController::close()
 
 void DeviceController::closeLink()
 {
+    const auto wasOpen = midi->getDevicePortsDescriptor().has_value();
     midi->close();
     snapshotListAsked = false;
+
+    // An upload that has left on it waits for an answer that cannot come now.
+    if (wasOpen)
+        sendActionMessage (notSentMessage);
 }
 
 //==============================================================================

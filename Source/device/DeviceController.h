@@ -15,10 +15,11 @@
 // current. It sends every request, stores what the model keeps of the answers,
 // broadcasts the controller's "Ack" and "Nack" as action messages and hands the
 // rest to its delegate. A preset upload that cannot reach the controller whole
-// (the control output is closed, or closes before the upload has left) is
-// broadcast as "NotSent", since no answer will come for it. A link whose
-// device port went away is opened again at the next tick, even when the ports
-// are back under the same identifiers.
+// (the control output is closed, closes before the upload has left, or refuses
+// it) is broadcast as "NotSent", since no answer will come for it; so is every
+// close of the link, since an upload that has left on it gets no answer any
+// more. A link whose device port went away is opened again at the next tick,
+// even when the ports are back under the same identifiers.
 //
 // When the system's input overflowed, any answer may be lost, whole: it asks
 // again for what it has asked for since the link opened (the device info while
@@ -51,8 +52,8 @@ public:
     };
 
     // The action messages: the controller's answers to an upload, an upload
-    // that did not leave whole, and an answer that may have been lost on its
-    // way in.
+    // that did not leave whole or whose answer cannot come (the link closed),
+    // and an answer that may have been lost on its way in.
     static constexpr const char* ackMessage = "Ack";
     static constexpr const char* nackMessage = "Nack";
     static constexpr const char* notSentMessage = "NotSent";
@@ -112,7 +113,7 @@ private:
     std::optional<Midi::DevicePortsDescriptor> getWantedPorts() const;
     bool isBootloaderAvailable();
 
-    // Closes the link and forgets what was asked for on it.
+    // Closes the link, telling an upload that waits for its answer on it.
     void closeLink();
 
     void requestInfo();

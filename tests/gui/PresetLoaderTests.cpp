@@ -611,3 +611,19 @@ TEST_F (PresetUploadOnThePacedLink, AnOverflowWhileTheJobWaitsIsShownInItsWindow
     ASSERT_TRUE (job.waitUntilFinished());
     EXPECT_TRUE (applicationTraces (capture).contains ("Preset sent"));
 }
+
+TEST_F (PresetUploadOnThePacedLink, TheLinkClosingWhileTheJobWaitsEndsItAtOnceAsNotSent)
+{
+    sim.protocol().setUploadAnswer (ControllerProtocol::UploadAnswer::Never);
+    StderrCapture capture;
+    UploadJob job (presetOf (3000), controller);
+    ASSERT_TRUE (runClockUntil ([this] { return sim.protocol().countRequests (0x01, 0x01) == 1; }));
+    MessageLoop::run (300);
+    ASSERT_FALSE (job.finished);
+
+    sim.unplug();
+    controller.timerCallback();
+
+    ASSERT_TRUE (job.waitUntilFinished());
+    EXPECT_TRUE (applicationTraces (capture).contains ("Failed to send preset"));
+}
