@@ -209,6 +209,11 @@ void SequencerInputClient::readEvents()
 
             trace ("MIDI in: input overflow, events lost on " + names.joinIntoString (", "));
             assembler.inputDidOverflow();
+
+            for (const auto& entry : ports)
+                if (entry.second->started)
+                    entry.second->callback->handleIncomingEventsLost (entry.second);
+
             continue;
         }
 
@@ -260,8 +265,6 @@ void SequencerInputClient::sysexAssemblerDidDrop (int number, SysexAssembler::Dr
     if (found == ports.end())
         return;
 
+    // An overflow has been reported to every port when it came.
     trace (assembler.describeDrop (found->second->device.name, reason, bytesDropped));
-
-    if (reason == SysexAssembler::DropReason::overflow && found->second->started)
-        found->second->callback->handleIncomingSysexLost (found->second);
 }

@@ -23,9 +23,9 @@ typedef struct snd_seq_event snd_seq_event_t;
 // (2000 cells: about a second of SysEx at full USB MIDI speed, where the
 // default 200 hold a fifth of that), so that a large answer survives the
 // thread being held up for a moment. When the pool overflows all the same, the
-// sequencer reports it and the events it could not keep are gone: the SysEx in
-// assembly on every port is dropped, traced with its port, and reported to
-// that port's callback as lost.
+// sequencer reports it and the events it could not keep are gone, of any port:
+// the SysEx in assembly on every port is dropped and traced with its port, and
+// every started port's callback is told that events were lost.
 //
 // The client lives while one of its inputs does (each holds a share of it);
 // inputs are opened and closed on the message thread.
