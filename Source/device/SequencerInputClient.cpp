@@ -15,6 +15,14 @@ void trace (const juce::String& text) { juce::Logger::outputDebugString (text); 
 
 // The longest channel or system message a decoded event gives.
 constexpr int longestShortMessage = 16;
+
+// Wake-ups in a row with input reported and none read before the input is
+// dropped: one may be chance, several are an event that will never be read.
+constexpr int stuckRoundsBeforeDrop = 3;
+
+// When dropping the input did not help either, the thread waits this long
+// before it looks again, rather than spin.
+constexpr int stuckPauseMilliseconds = 100;
 } // namespace
 
 //==============================================================================
@@ -48,13 +56,13 @@ public:
 };
 
 //==============================================================================
-std::shared_ptr<SequencerInputClient> SequencerInputClient::create()
+std::shared_ptr<SequencerInputClient> SequencerInputClient::create (std::optional<size_t> readBufferBytes)
 {
     std::shared_ptr<SequencerInputClient> client (new SequencerInputClient());
-    return client->open() ? client : nullptr;
+    return client->open (readBufferBytes) ? client : nullptr;
 }
 
-bool SequencerInputClient::open()
+bool SequencerInputClient::open (std::optional<size_t> readBufferBytes)
 {
     if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0)
     {
@@ -66,6 +74,29 @@ bool SequencerInputClient::open()
 
     if (const auto error = snd_seq_set_client_pool_input (sequencer, (size_t) inputPoolCells); error < 0)
         trace ("MIDI in: the input pool stays at the sequencer's default: " + juce::String (snd_strerror (error)));
+
+    // alsa-lib reads the client's input into a buffer of its own, 500 event
+    // cells (about 14 kB) unless told otherwise, and the kernel hands over only
+    // whole events: one that does not fit is put back at every read, the input
+    // stays readable, and nothing behind it is ever read. The kernel keeps an
+    // event in the input pool, a long one (a SysEx sent as a single event) in
+    // one cell for the event and as many more as its data fill, and takes none
+    // that needs more cells than the pool has; it hands an event over as the
+    // event followed by its data padded to whole cells. A read buffer of as
+    // many cells as the pool has holds the largest event that can arrive.
+    // The pool is taken as the kernel made it, whatever was asked for above.
+    auto poolCells = (size_t) inputPoolCells;
+    snd_seq_client_pool_t* pool = nullptr;
+    snd_seq_client_pool_alloca (&pool);
+
+    if (snd_seq_get_client_pool (sequencer, pool) >= 0)
+        poolCells = snd_seq_client_pool_get_input_pool (pool);
+
+    const auto bufferBytes = readBufferBytes.value_or (
+        juce::jmax (poolCells * sizeof (snd_seq_event_t), snd_seq_get_input_buffer_size (sequencer)));
+
+    if (const auto error = snd_seq_set_input_buffer_size (sequencer, bufferBytes); error < 0)
+        trace ("MIDI in: the read buffer stays at alsa-lib's default: " + juce::String (snd_strerror (error)));
 
     if (snd_midi_event_new (longestShortMessage, &decoder) < 0)
     {
@@ -172,6 +203,9 @@ void SequencerInputClient::run()
 
     fds.push_back ({ wakeUp, POLLIN, 0 });
 
+    // Wake-ups in a row at which the sequencer reported input and none could be read.
+    int stuckRounds = 0;
+
     for (;;)
     {
         if (::poll (fds.data(), (nfds_t) fds.size(), -1) < 0)
@@ -186,13 +220,34 @@ void SequencerInputClient::run()
         if ((fds.back().revents & POLLIN) != 0)
             return;
 
-        readEvents();
+        const auto round = readEvents();
+
+        if (round.progress)
+        {
+            stuckRounds = 0;
+            continue;
+        }
+
+        if (++stuckRounds < stuckRoundsBeforeDrop)
+            continue;
+
+        dropStuckInput (round.error, stuckRounds == stuckRoundsBeforeDrop);
+
+        // Dropping did not help: look again only after a pause.
+        if (stuckRounds > stuckRoundsBeforeDrop)
+        {
+            pollfd wait{ wakeUp, POLLIN, 0 };
+
+            if (::poll (&wait, 1, stuckPauseMilliseconds) > 0)
+                return;
+        }
     }
 }
 
-void SequencerInputClient::readEvents()
+SequencerInputClient::Round SequencerInputClient::readEvents()
 {
     const std::lock_guard<std::mutex> guard (lock);
+    Round round;
 
     for (;;)
     {
@@ -202,21 +257,47 @@ void SequencerInputClient::readEvents()
         if (result == -ENOSPC)
         {
             // The sequencer threw away what it could not keep, of any port.
-            juce::StringArray names;
-
-            for (const auto& entry : ports)
-                names.add (entry.second->device.name);
-
-            trace ("MIDI in: input overflow, events lost on " + names.joinIntoString (", "));
-            assembler.inputDidOverflow();
+            trace ("MIDI in: input overflow, events lost on " + describePorts());
+            inputLostEvents();
+            round.progress = true;
             continue;
         }
 
         if (result < 0 || event == nullptr)
-            return; // -EAGAIN: nothing more for now
+        {
+            round.error = result; // -EAGAIN: nothing more for now
+            return round;
+        }
 
+        round.progress = true;
         handleEvent (*event);
     }
+}
+
+void SequencerInputClient::dropStuckInput (int error, bool traceIt)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (traceIt)
+        trace ("MIDI in: input that cannot be read (" + juce::String (snd_strerror (error))
+               + "), dropped what was waiting on " + describePorts());
+
+    // Everything waiting in the kernel and in alsa-lib's buffer: no single
+    // event can be taken out of the sequencer's queue.
+    snd_seq_drop_input (sequencer);
+    inputLostEvents();
+}
+
+void SequencerInputClient::inputLostEvents() { assembler.inputDidOverflow(); }
+
+juce::String SequencerInputClient::describePorts() const
+{
+    juce::StringArray names;
+
+    for (const auto& entry : ports)
+        names.add (entry.second->device.name);
+
+    return names.joinIntoString (", ");
 }
 
 void SequencerInputClient::handleEvent (const snd_seq_event_t& event)

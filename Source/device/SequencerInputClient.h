@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 struct _snd_seq;       // alsa-lib's snd_seq_t
@@ -27,6 +28,14 @@ typedef struct snd_seq_event snd_seq_event_t;
 // assembly on every port is dropped, traced with its port, and reported to
 // that port's callback as lost.
 //
+// Another program may send one long event straight to one of the client's
+// ports (a SysEx of tens of kB as a single event): alsa-lib's read buffer is
+// made large enough for the largest event the pool can hold, so that every
+// event is read whole, and goes through the same assembly as any other. Should
+// input that the sequencer reports still not be readable, the thread does not
+// spin on it: it traces once, drops what waits in the client's input (a loss
+// on every port, as an overflow is) and goes on with the events that follow.
+//
 // The client lives while one of its inputs does (each holds a share of it);
 // inputs are opened and closed on the message thread.
 class SequencerInputClient : public std::enable_shared_from_this<SequencerInputClient>, private SysexAssembler::Delegate
@@ -35,8 +44,10 @@ public:
     // The most input cells the kernel gives a client.
     static constexpr int inputPoolCells = 2000;
 
-    // Null when the sequencer cannot be opened.
-    static std::shared_ptr<SequencerInputClient> create();
+    // Null when the sequencer cannot be opened. `readBufferBytes`, when given,
+    // replaces the read buffer that holds the largest event of the pool: a
+    // test meets an event that does not fit so.
+    static std::shared_ptr<SequencerInputClient> create (std::optional<size_t> readBufferBytes = std::nullopt);
 
     ~SequencerInputClient() override;
 
@@ -48,11 +59,23 @@ public:
 private:
     class Port;
 
+    // What one wake-up of the thread read: whether it took anything from the
+    // sequencer (an event, or the report of an overflow), and the error that
+    // ended it.
+    struct Round
+    {
+        bool progress = false;
+        int error = 0;
+    };
+
     SequencerInputClient() = default;
-    bool open();
+    bool open (std::optional<size_t> readBufferBytes);
 
     void run();
-    void readEvents();
+    Round readEvents();
+    void dropStuckInput (int error, bool traceIt);
+    void inputLostEvents();
+    juce::String describePorts() const;
     void handleEvent (const snd_seq_event_t& event);
 
     void start (Port& port);

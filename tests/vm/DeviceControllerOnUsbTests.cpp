@@ -7,6 +7,8 @@
 #include "device/FirmwareUpdater.h"
 #include "device/PresetLoader.h"
 #include "model/PresetModel.h"
+#include "rig/ProcessCpuTime.h"
+#include "rig/SequencerPeer.h"
 #include "rig/SimulatedUsbController.h"
 #include "support/JucePrinters.h"
 #include "support/MessageLoop.h"
@@ -143,6 +145,19 @@ private:
 };
 
 juce::MemoryBlock bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), (size_t) m.getRawDataSize() }; }
+
+// A SysEx of `size` bytes, F0 and F7 included, of another maker (the
+// non-commercial id 7D).
+ControllerProtocol::Bytes makeSysEx (size_t size, int seed)
+{
+    ControllerProtocol::Bytes bytes{ 0xF0, 0x7D };
+
+    while (bytes.size() + 1 < size)
+        bytes.push_back ((juce::uint8) ((bytes.size() * 5 + (size_t) seed) % 128));
+
+    bytes.push_back (0xF7);
+    return bytes;
+}
 
 juce::MemoryBlock bytesOf (const Bytes& bytes) { return { bytes.data(), bytes.size() }; }
 
@@ -811,4 +826,51 @@ TEST_F (ControllerOnUsb, UnpluggedDuringAFlashTheJobEndsAndTheStatusSaysSo)
 
     EXPECT_TRUE (MessageLoop::runUntil ([this] { return device.getConnectionStatus() == Status::Disconnected; }, 5000))
         << "status " << describe (device.getConnectionStatus());
+}
+
+// Any program on the computer may send one long SysEx event straight to the
+// application's input for a monitor pair, by its address: the sequencer hands
+// it over as one event, not in the pieces that a USB port's bridge makes. It
+// must arrive whole, without the input thread spinning, and the link goes on.
+TEST_F (ControllerOnUsb, ALongSysExSentAsOneEventToAMonitorInputArrivesWholeAndTheLinkGoesOn)
+{
+    startDeviceController();
+    ASSERT_TRUE (becomesConnected());
+
+    SequencerPeer peer;
+    ASSERT_TRUE (peer.isOpen()) << "no client of our own on the sequencer";
+    const auto open = deviceController->getActiveConnectionConfiguration();
+    ASSERT_TRUE (open.has_value() && open->monitor1.has_value());
+    const auto monitor1 = SequencerPeer::Address::fromIdentifier (open->monitor1->inputPort.identifier);
+    ASSERT_TRUE (monitor1.has_value());
+
+    // The application's input for monitor pair 1: what reads the controller's port.
+    const auto readers = peer.getReaders (*monitor1);
+    ASSERT_EQ (readers.size(), (size_t) 1);
+
+    const auto sysEx = makeSysEx (20000, 3);
+    recorder.monitorMessages.clear();
+    const auto idle = ProcessCpuTime::during ([] { MessageLoop::run (3000); });
+
+    StderrCapture capture;
+    ASSERT_EQ (peer.sendSysex (readers[0], sysEx.data(), sysEx.size()), 0);
+    const auto arrived = MessageLoop::runUntil ([this] { return ! recorder.monitorMessages.empty(); }, 15000);
+
+    // A thread that spins on an event it cannot read takes a whole core.
+    const auto afterwards = ProcessCpuTime::during ([] { MessageLoop::run (3000); });
+    EXPECT_LT (afterwards, idle + 1.0) << "CPU seconds in 3 s: " << afterwards << " after the event, " << idle
+                                       << " before it";
+
+    ASSERT_TRUE (arrived) << "the SysEx did not reach the monitor; traces:\n" << capture.text();
+    ASSERT_EQ (recorder.monitorMessages.size(), (size_t) 1);
+    EXPECT_EQ (recorder.monitorMessages[0].source, "1");
+    EXPECT_TRUE (bytesOf (recorder.monitorMessages[0].message) == bytesOf (sysEx))
+        << describeDifference (bytesOf (sysEx), bytesOf (recorder.monitorMessages[0].message));
+
+    recorder.presets.clear();
+    controller->withProtocol ([] (ControllerProtocol& p) { p.sendPresetChange(); });
+    EXPECT_TRUE (MessageLoop::runUntil ([this] { return ! recorder.presets.isEmpty(); }, 15000))
+        << "the preset change brought no preset; traces:\n"
+        << capture.text();
+    EXPECT_FALSE (capture.text().contains ("MIDI in")) << capture.text();
 }

@@ -1,0 +1,205 @@
+// Runs inside the test machine: the application's own ports on the ALSA
+// sequencer (SequencerInputClient) against the kernel's real sequencer and
+// another client on it that sends by address, as any program on the computer
+// may.
+
+#include "device/SequencerInputClient.h"
+#include "rig/ProcessCpuTime.h"
+#include "rig/SequencerPeer.h"
+#include "support/MessageLoop.h"
+#include "support/StderrCapture.h"
+
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+juce::MidiDeviceInfo deviceOf (const SequencerPeer& peer, int index)
+{
+    return { "Sequencer Peer " + juce::String (index + 1), peer.getPort (index).toString() };
+}
+
+// A SysEx of `size` bytes, F0 and F7 included, of another maker (the
+// non-commercial id 7D).
+Bytes makeSysEx (size_t size, int seed)
+{
+    Bytes bytes{ 0xF0, 0x7D };
+
+    while (bytes.size() + 1 < size)
+        bytes.push_back ((juce::uint8) ((bytes.size() * 3 + (size_t) seed) % 128));
+
+    bytes.push_back (0xF7);
+    return bytes;
+}
+
+juce::MemoryBlock bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), (size_t) m.getRawDataSize() }; }
+juce::MemoryBlock bytesOf (const Bytes& b) { return { b.data(), b.size() }; }
+
+// What the inputs hand on, from the client's input thread.
+class InputRecorder : public MidiPortAccess::InputCallback
+{
+public:
+    struct Message
+    {
+        MidiPortAccess::Input* source;
+        juce::MidiMessage message;
+    };
+
+    void handleIncomingMidiMessage (MidiPortAccess::Input* source, const juce::MidiMessage& message) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        messages.push_back ({ source, message });
+    }
+
+    void handleIncomingSysexLost (MidiPortAccess::Input*) override {}
+
+    std::vector<Message> getMessages() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return messages;
+    }
+
+    std::vector<juce::MidiMessage> getMessagesFrom (MidiPortAccess::Input* source) const
+    {
+        std::vector<juce::MidiMessage> from;
+
+        for (const auto& m : getMessages())
+            if (m.source == source)
+                from.push_back (m.message);
+
+        return from;
+    }
+
+    bool waitForMessagesFrom (MidiPortAccess::Input* source, size_t count, int timeoutMilliseconds = 10000) const
+    {
+        return MessageLoop::runUntil ([&] { return getMessagesFrom (source).size() >= count; }, timeoutMilliseconds);
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<Message> messages;
+};
+} // namespace
+
+//==============================================================================
+// Another client sends SysEx events straight to one of the client's ports,
+// each as large as it likes: the sequencer keeps an event in the client's
+// input pool, and takes none larger than the pool.
+TEST (SequencerInput, EventsAsLargeAsTheInputPoolHoldsArriveWholeAndSoDoesWhatFollows)
+{
+    // The largest event the pool takes: one cell for the event, every other
+    // one for its data.
+    const auto largest = (size_t) (SequencerInputClient::inputPoolCells - 1) * sizeof (snd_seq_event_t);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<size_t> events; // the SysEx cut into events of these sizes
+    };
+
+    const Case cases[] = { { "20 kB in one event", { 20000 } },
+                           { "the largest event the pool takes", { largest } },
+                           { "60 kB in two events, assembled as any SysEx", { 30000, 30000 } } };
+
+    SequencerPeer peer;
+    ASSERT_TRUE (peer.isOpen()) << "no sequencer client of the rig's own";
+    auto client = SequencerInputClient::create();
+    ASSERT_NE (client, nullptr);
+    InputRecorder recorder;
+    auto input = client->openInput (deviceOf (peer, 0), &recorder);
+    ASSERT_NE (input, nullptr);
+    input->start();
+
+    // The client's port that reads the peer's port.
+    const auto readers = peer.getReaders (peer.getPort (0));
+    ASSERT_EQ (readers.size(), (size_t) 1);
+    StderrCapture capture;
+    size_t expected = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        size_t total = 0;
+
+        for (const auto size : c.events)
+            total += size;
+
+        const auto sysEx = makeSysEx (total, (int) expected);
+        size_t offset = 0;
+
+        for (const auto size : c.events)
+        {
+            ASSERT_EQ (peer.sendSysex (readers[0], sysEx.data() + offset, size), 0);
+            offset += size;
+        }
+
+        ASSERT_TRUE (recorder.waitForMessagesFrom (input.get(), ++expected)) << "the SysEx did not arrive; traces:\n"
+                                                                             << capture.text();
+        const auto received = recorder.getMessagesFrom (input.get());
+        EXPECT_TRUE (bytesOf (received.back()) == bytesOf (sysEx))
+            << received.back().getRawDataSize() << " bytes arrived of " << sysEx.size();
+
+        // Sent once the pool has room again: the largest event fills it.
+        ASSERT_EQ (peer.sendNoteOn (readers[0], 1, 60, 100), 0);
+        ASSERT_TRUE (recorder.waitForMessagesFrom (input.get(), ++expected)) << "the note after it did not arrive";
+        EXPECT_TRUE (recorder.getMessagesFrom (input.get()).back().isNoteOn());
+    }
+
+    EXPECT_FALSE (capture.text().contains ("MIDI in")) << capture.text();
+    input->stop();
+}
+
+// Should an event still not fit in the read buffer (here, a client made with
+// a buffer of alsa-lib's default size for a 20 kB event), the sequencer puts
+// it back at every read and keeps reporting input. The input thread must not
+// spin on it, and the client's other ports must go on.
+TEST (SequencerInput, AnEventThatCannotBeReadIsDroppedOnceWithoutSpinningAndTheInputsGoOn)
+{
+    SequencerPeer peer (2);
+    ASSERT_TRUE (peer.isOpen()) << "no sequencer client of the rig's own";
+    auto client = SequencerInputClient::create (500 * sizeof (snd_seq_event_t));
+    ASSERT_NE (client, nullptr);
+    InputRecorder recorder;
+    auto first = client->openInput (deviceOf (peer, 0), &recorder);
+    auto second = client->openInput (deviceOf (peer, 1), &recorder);
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    first->start();
+    second->start();
+
+    const auto toFirst = peer.getReaders (peer.getPort (0));
+    const auto toSecond = peer.getReaders (peer.getPort (1));
+    ASSERT_TRUE (toFirst.size() == 1 && toSecond.size() == 1);
+
+    const auto idle = ProcessCpuTime::during ([] { MessageLoop::run (3000); });
+    StderrCapture capture;
+    const auto tooLarge = makeSysEx (20000, 1);
+    ASSERT_EQ (peer.sendSysex (toFirst[0], tooLarge.data(), tooLarge.size()), 0);
+
+    const auto dropped = [&] { return capture.text().contains ("MIDI in: input that cannot be read"); };
+    MessageLoop::runUntil (dropped, 10000);
+    const auto afterwards = ProcessCpuTime::during ([] { MessageLoop::run (3000); });
+    EXPECT_LT (afterwards, idle + 1.0) << "CPU seconds in 3 s: " << afterwards << " after the event, " << idle
+                                       << " before it";
+    ASSERT_TRUE (dropped()) << capture.text();
+    const auto lines = capture.lines();
+    EXPECT_EQ (std::count_if (lines.begin(), lines.end(), [] (auto& l) { return l.contains ("cannot be read"); }), 1)
+        << capture.text();
+
+    // Both ports go on, the one that carried the event too.
+    const auto small = makeSysEx (100, 2);
+    ASSERT_EQ (peer.sendNoteOn (toSecond[0], 2, 64, 90, 1), 0);
+    ASSERT_EQ (peer.sendSysex (toFirst[0], small.data(), small.size()), 0);
+    ASSERT_TRUE (recorder.waitForMessagesFrom (second.get(), 1));
+    ASSERT_TRUE (recorder.waitForMessagesFrom (first.get(), 1));
+    EXPECT_TRUE (recorder.getMessagesFrom (second.get())[0].isNoteOn());
+    EXPECT_EQ (recorder.getMessagesFrom (second.get()).size(), (size_t) 1);
+    ASSERT_EQ (recorder.getMessagesFrom (first.get()).size(), (size_t) 1);
+    EXPECT_TRUE (bytesOf (recorder.getMessagesFrom (first.get())[0]) == bytesOf (small));
+
+    first->stop();
+    second->stop();
+}
