@@ -1,9 +1,11 @@
 // Runs inside the test machine: the application's own ports on the ALSA
-// sequencer (SequencerInputClient) against the kernel's real sequencer and
-// another client on it that sends by address, as any program on the computer
-// may.
+// sequencer (SequencerInputClient, AlsaMidiPortAccess) against the kernel's
+// real sequencer, another client on it that sends by address as any program on
+// the computer may, and the controller's USB MIDI device as a gadget.
 
+#include "device/AlsaMidiPortAccess.h"
 #include "device/SequencerInputClient.h"
+#include "rig/ControllerGadget.h"
 #include "rig/ProcessCpuTime.h"
 #include "rig/SequencerPeer.h"
 #include "support/MessageLoop.h"
@@ -16,7 +18,32 @@
 
 namespace
 {
+using Mode = ControllerGadget::Mode;
 using Bytes = std::vector<juce::uint8>;
+
+juce::String portName (int port) { return "Quorvel Controller MIDI " + juce::String (port + 1); }
+
+std::optional<juce::MidiDeviceInfo> findDevice (const juce::Array<juce::MidiDeviceInfo>& devices,
+                                                const juce::String& name)
+{
+    for (const auto& device : devices)
+        if (device.name == name)
+            return device;
+
+    return {};
+}
+
+bool controllerPortsListed()
+{
+    return findDevice (juce::MidiInput::getAvailableDevices(), portName (2)).has_value()
+        && findDevice (juce::MidiOutput::getAvailableDevices(), portName (2)).has_value();
+}
+
+bool noControllerPortListed()
+{
+    return ! findDevice (juce::MidiInput::getAvailableDevices(), portName (0)).has_value()
+        && ! findDevice (juce::MidiOutput::getAvailableDevices(), portName (0)).has_value();
+}
 
 juce::MidiDeviceInfo deviceOf (const SequencerPeer& peer, int index)
 {
@@ -202,4 +229,86 @@ TEST (SequencerInput, AnEventThatCannotBeReadIsDroppedOnceWithoutSpinningAndTheI
 
     first->stop();
     second->stop();
+}
+
+//==============================================================================
+class SequencerPortsOnUsb : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        gadget = std::make_unique<ControllerGadget>();
+        gadget->onMidiBytes = [] (int port, const juce::uint8* data, size_t size)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            received[port].append (data, size);
+        };
+        ready = gadget->setUp();
+    }
+
+    static void TearDownTestSuite() { gadget.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (ready) << "the controller's gadgets could not be built";
+        ASSERT_TRUE (gadget->switchTo (Mode::midi));
+        ASSERT_TRUE (MessageLoop::runUntil (controllerPortsListed, 15000))
+            << "the framework does not list the controller's ports";
+        takeReceived (0);
+    }
+
+    static juce::MemoryBlock takeReceived (int port)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::exchange (received[port], {});
+    }
+
+    static size_t receivedSize (int port)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return received[port].getSize();
+    }
+
+    static inline std::unique_ptr<ControllerGadget> gadget;
+    static inline bool ready = false;
+    static inline std::mutex lock;
+    static inline juce::MemoryBlock received[ControllerGadget::numPorts];
+};
+
+// The output sends to the controller's port by its address: once that port is
+// gone, a send is refused, and so it is when the controller came back under
+// the same address, until the output is opened again.
+TEST_F (SequencerPortsOnUsb, AnOutputFailsOnceTheDevicesPortIsGoneAndAfterItCameBackUntilOpenedAgain)
+{
+    AlsaMidiPortAccess ports;
+    const auto device = findDevice (ports.getAvailableOutputs(), portName (0));
+    ASSERT_TRUE (device.has_value());
+    auto output = ports.openOutput (device->identifier);
+    ASSERT_NE (output, nullptr);
+
+    const auto sysEx = makeSysEx (200, 5);
+    const auto sends = [&] (MidiPortAccess::Output& o) { return o.sendSysex (sysEx.data(), (int) sysEx.size()); };
+    const auto arrives = [&] { return MessageLoop::runUntil ([&] { return receivedSize (0) >= sysEx.size(); }, 5000); };
+
+    EXPECT_TRUE (sends (*output));
+    EXPECT_TRUE (arrives());
+    EXPECT_TRUE (takeReceived (0) == bytesOf (sysEx));
+
+    ASSERT_TRUE (gadget->switchTo (Mode::unplugged));
+    ASSERT_TRUE (MessageLoop::runUntil (noControllerPortListed, 10000));
+    EXPECT_FALSE (sends (*output)) << "sent to a port that is gone";
+
+    ASSERT_TRUE (gadget->switchTo (Mode::midi));
+    ASSERT_TRUE (MessageLoop::runUntil (controllerPortsListed, 15000));
+    const auto back = findDevice (ports.getAvailableOutputs(), portName (0));
+    ASSERT_TRUE (back.has_value());
+    EXPECT_FALSE (sends (*output)) << "sent through a connection that went with the old port (" << device->identifier
+                                   << ", back as " << back->identifier << ")";
+    EXPECT_FALSE (arrives());
+
+    auto reopened = ports.openOutput (back->identifier);
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_TRUE (sends (*reopened));
+    EXPECT_TRUE (arrives());
+    EXPECT_TRUE (takeReceived (0) == bytesOf (sysEx));
 }
