@@ -367,8 +367,8 @@ TEST_F (MidiLink, ALostControlSysExIsReportedInItsPlaceAndOnlyForTheControlInput
     ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
 
     controller.protocol().sendAck();
-    ports.injectSysexLost (controller.getMonitorIdentifier (1)); // the monitors' SysEx are nobody's answers
-    ports.injectSysexLost (controller.getControlIdentifier());
+    ports.injectEventsLost (controller.getMonitorIdentifier (1)); // the monitors' SysEx are nobody's answers
+    ports.injectEventsLost (controller.getControlIdentifier());
     controller.protocol().sendNack();
     drain();
 
@@ -376,7 +376,7 @@ TEST_F (MidiLink, ALostControlSysExIsReportedInItsPlaceAndOnlyForTheControlInput
     EXPECT_EQ (delegate.callsOffMessageThread, 0);
 
     // Reported before the link closed: it belongs to ports that are gone.
-    ports.injectSysexLost (controller.getControlIdentifier());
+    ports.injectEventsLost (controller.getControlIdentifier());
     ASSERT_TRUE (ports.waitUntilDelivered());
     midi->close();
     drain();

@@ -47,7 +47,15 @@ void DeviceController::timerCallback()
 
     const auto wanted = getWantedPorts();
 
-    if (wanted != midi->getDevicePortsDescriptor())
+    // Ports unplugged and plugged in again between two ticks may come back
+    // under the same identifiers, but the link's connections went with the old
+    // ones: a link that lost a port is opened again whatever the identifiers.
+    const auto linkLostPort = midi->hasLostDevicePort();
+
+    if (linkLostPort)
+        trace ("MIDI link: a device port went away");
+
+    if (wanted != midi->getDevicePortsDescriptor() || linkLostPort)
     {
         if (wanted.has_value() && midi->open (*wanted))
         {

@@ -291,6 +291,7 @@ void Midi::close()
     // Once the inputs are stopped nothing more is posted; what is still queued
     // belongs to ports that are gone.
     ++liveness->generation;
+    devicePortLost = false;
 }
 
 void Midi::sendRequestSysex (juce::Array<juce::uint8> data)
@@ -364,7 +365,19 @@ void Midi::handleIncomingMidiMessage (MidiPortAccess::Input* source, const juce:
         postMessageToList (message, "CTRL", true);
 }
 
-void Midi::handleIncomingSysexLost (MidiPortAccess::Input* source)
+bool Midi::hasLostDevicePort() const { return devicePortLost.load(); }
+
+void Midi::handleInputPortGone (MidiPortAccess::Input* source)
+{
+    if (source == nullptr)
+        return;
+
+    for (const auto& slot : midiInput)
+        if (source == slot.published.load())
+            devicePortLost = true;
+}
+
+void Midi::handleIncomingEventsLost (MidiPortAccess::Input* source)
 {
     // Only the controller's answers are asked for, and so can be asked for again.
     if (source == nullptr || source != midiInput[controlIndex].published.load())

@@ -140,9 +140,15 @@ public:
     // The six open ports; empty when the control input is not open.
     std::optional<DevicePortsDescriptor> getDevicePortsDescriptor() const;
 
+    // True once one of the open inputs has reported its device port gone: the
+    // link is dead even if ports come back under the same identifiers, and
+    // only a new open() (or close()) ends that.
+    bool hasLostDevicePort() const;
+
     // Called on an input's thread.
     void handleIncomingMidiMessage (MidiPortAccess::Input* source, const juce::MidiMessage& message) override;
-    void handleIncomingSysexLost (MidiPortAccess::Input* source) override;
+    void handleIncomingEventsLost (MidiPortAccess::Input* source) override;
+    void handleInputPortGone (MidiPortAccess::Input* source) override;
 
     //==========================================================================
     // The controller's port names: true for one of its inputs (outputs), with
@@ -191,6 +197,10 @@ private:
     const juce::uint32 tsStartUp;
     std::unique_ptr<MidiPortAccess::Output> midiOutput[3];
     InputSlot midiInput[3];
+
+    // Set by an input thread when a port of the open link went away; cleared
+    // by close() once its inputs are stopped.
+    std::atomic<bool> devicePortLost{ false };
 
     // The control output's writer, while it is open.
     SysexWriter::Pacing sysexPacing = SysexWriter::Pacing::forUsbMidi();

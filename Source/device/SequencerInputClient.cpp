@@ -344,5 +344,5 @@ void SequencerInputClient::sysexAssemblerDidDrop (int number, SysexAssembler::Dr
     trace (assembler.describeDrop (found->second->device.name, reason, bytesDropped));
 
     if (reason == SysexAssembler::DropReason::overflow && found->second->started)
-        found->second->callback->handleIncomingSysexLost (found->second);
+        found->second->callback->handleIncomingEventsLost (found->second);
 }

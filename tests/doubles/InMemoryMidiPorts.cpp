@@ -182,17 +182,27 @@ void InMemoryMidiPorts::inject (const juce::String& identifier, const juce::Midi
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        queue.push_back ({ identifier, message, false });
+        queue.push_back ({ identifier, message, Injected::Kind::message });
     }
 
     queueChanged.notify_all();
 }
 
-void InMemoryMidiPorts::injectSysexLost (const juce::String& identifier)
+void InMemoryMidiPorts::injectEventsLost (const juce::String& identifier)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        queue.push_back ({ identifier, {}, true });
+        queue.push_back ({ identifier, {}, Injected::Kind::eventsLost });
+    }
+
+    queueChanged.notify_all();
+}
+
+void InMemoryMidiPorts::injectPortGone (const juce::String& identifier)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        queue.push_back ({ identifier, {}, Injected::Kind::portGone });
     }
 
     queueChanged.notify_all();
@@ -238,10 +248,14 @@ void InMemoryMidiPorts::deliveryLoop()
 
             for (auto* input : receivers)
             {
-                if (injected.lost)
-                    input->callback->handleIncomingSysexLost (input);
-                else
-                    input->callback->handleIncomingMidiMessage (input, injected.message);
+                switch (injected.kind)
+                {
+                    case Injected::Kind::message:
+                        input->callback->handleIncomingMidiMessage (input, injected.message);
+                        break;
+                    case Injected::Kind::eventsLost: input->callback->handleIncomingEventsLost (input); break;
+                    case Injected::Kind::portGone: input->callback->handleInputPortGone (input); break;
+                }
             }
         }
 

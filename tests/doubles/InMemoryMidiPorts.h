@@ -63,9 +63,11 @@ public:
     // thread hands it to each of them that is started when its turn comes.
     void inject (const juce::String& identifier, const juce::MidiMessage& message);
 
-    // Queues, behind the messages injected before, the report that a SysEx on
-    // its way in on `identifier` was lost (as an input overflow reports it).
-    void injectSysexLost (const juce::String& identifier);
+    // Queue, behind the messages injected before, the report that events on
+    // their way in on `identifier` were lost (as an input overflow reports
+    // it), or that the device's port behind `identifier` went away.
+    void injectEventsLost (const juce::String& identifier);
+    void injectPortGone (const juce::String& identifier);
 
     // Waits until every injected message has been handed on (or dropped).
     bool waitUntilDelivered (int timeoutMilliseconds = 5000);
@@ -103,7 +105,14 @@ private:
     {
         juce::String identifier;
         juce::MidiMessage message;
-        bool lost = false; // a lost SysEx rather than a message
+        enum class Kind
+        {
+            message,
+            eventsLost,
+            portGone
+        };
+
+        Kind kind = Kind::message;
     };
 
     std::deque<Injected> queue;
