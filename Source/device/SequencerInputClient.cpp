@@ -49,8 +49,10 @@ public:
     const std::shared_ptr<SequencerInputClient> owner; // the client lives while its ports do
     const juce::MidiDeviceInfo device;
     MidiPortAccess::InputCallback* const callback;
-    int number = -1;      // the client's own port; under the client's lock
-    bool started = false; // under the client's lock
+    int deviceClient = -1, devicePort = -1; // the device's port, connected from
+    int number = -1;                        // the client's own port; under the client's lock
+    bool started = false;                   // under the client's lock
+    bool reportedGone = false;              // under the client's lock
 
     JUCE_DECLARE_NON_COPYABLE (Port)
 };
@@ -71,6 +73,7 @@ bool SequencerInputClient::open (std::optional<size_t> readBufferBytes)
     }
 
     snd_seq_set_client_name (sequencer, JUCE_APPLICATION_NAME_STRING);
+    ownClient = snd_seq_client_id (sequencer);
 
     if (const auto error = snd_seq_set_client_pool_input (sequencer, (size_t) inputPoolCells); error < 0)
         trace ("MIDI in: the input pool stays at the sequencer's default: " + juce::String (snd_strerror (error)));
@@ -97,6 +100,18 @@ bool SequencerInputClient::open (std::optional<size_t> readBufferBytes)
 
     if (const auto error = snd_seq_set_input_buffer_size (sequencer, bufferBytes); error < 0)
         trace ("MIDI in: the read buffer stays at alsa-lib's default: " + juce::String (snd_strerror (error)));
+
+    // A port of our own that only the sequencer's announcements reach: the
+    // ports and clients that go. Without them, a port that goes is still
+    // noticed by the end of its connection, which the sequencer reports to our
+    // own port. (Connected once the pool is raised: raising it drops what the
+    // client's input held.)
+    announcePort =
+        snd_seq_create_simple_port (sequencer, "Announcements", SND_SEQ_PORT_CAP_WRITE, SND_SEQ_PORT_TYPE_APPLICATION);
+
+    if (announcePort < 0
+        || snd_seq_connect_from (sequencer, announcePort, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0)
+        trace ("MIDI in: the sequencer's announcements cannot be followed");
 
     if (snd_midi_event_new (longestShortMessage, &decoder) < 0)
     {
@@ -164,6 +179,8 @@ std::unique_ptr<MidiPortAccess::Input> SequencerInputClient::openInput (const ju
         return nullptr;
     }
 
+    input->deviceClient = client.getIntValue();
+    input->devicePort = port.getIntValue();
     input->number = number;
     ports[number] = input.get();
     return input;
@@ -288,7 +305,15 @@ void SequencerInputClient::dropStuckInput (int error, bool traceIt)
     inputLostEvents();
 }
 
-void SequencerInputClient::inputLostEvents() { assembler.inputDidOverflow(); }
+void SequencerInputClient::inputLostEvents()
+{
+    // The SysEx in assembly on each port first: it is traced as it is dropped.
+    assembler.inputDidOverflow();
+
+    for (const auto& [number, port] : ports)
+        if (port->started)
+            port->callback->handleIncomingEventsLost (port);
+}
 
 juce::String SequencerInputClient::describePorts() const
 {
@@ -302,6 +327,14 @@ juce::String SequencerInputClient::describePorts() const
 
 void SequencerInputClient::handleEvent (const snd_seq_event_t& event)
 {
+    // The sequencer's notices, on the announce port or on an input's own:
+    // ports and clients that came or went, connections made or ended.
+    if (event.type >= SND_SEQ_EVENT_CLIENT_START && event.type <= SND_SEQ_EVENT_PORT_UNSUBSCRIBED)
+    {
+        handleNotice (event);
+        return;
+    }
+
     if (ports.count (event.dest.port) == 0)
         return;
 
@@ -326,6 +359,63 @@ void SequencerInputClient::handleEvent (const snd_seq_event_t& event)
         assembler.addMessage (event.dest.port, bytes, (int) numBytes, now);
 }
 
+void SequencerInputClient::handleNotice (const snd_seq_event_t& event)
+{
+    // Any client may send an event of any type to a port by its address; only
+    // the sequencer's own notices count.
+    if (event.source.client != SND_SEQ_CLIENT_SYSTEM)
+        return;
+
+    switch (event.type)
+    {
+        case SND_SEQ_EVENT_PORT_EXIT:
+        {
+            const auto gone = event.data.addr;
+            reportGone ([gone] (const Port& port)
+                        { return port.deviceClient == gone.client && port.devicePort == gone.port; });
+            break;
+        }
+
+        case SND_SEQ_EVENT_CLIENT_EXIT:
+        {
+            const auto gone = event.data.addr;
+            reportGone ([gone] (const Port& port) { return port.deviceClient == gone.client; });
+            break;
+        }
+
+        case SND_SEQ_EVENT_PORT_UNSUBSCRIBED:
+        {
+            // A connection that ended: reported to the port at its end, and
+            // announced when a client ended it.
+            const auto connection = event.data.connect;
+
+            if (connection.dest.client == ownClient)
+                reportGone (
+                    [connection] (const Port& port)
+                    {
+                        return port.number == connection.dest.port && port.deviceClient == connection.sender.client
+                            && port.devicePort == connection.sender.port;
+                    });
+            break;
+        }
+
+        default: break;
+    }
+}
+
+void SequencerInputClient::reportGone (const std::function<bool (const Port&)>& isGone)
+{
+    for (const auto& [number, port] : ports)
+    {
+        if (port->reportedGone || ! port->started || ! isGone (*port))
+            continue;
+
+        port->reportedGone = true;
+        trace ("MIDI in " + port->device.name + ": the port went away");
+        port->callback->handleInputPortGone (port);
+    }
+}
+
 void SequencerInputClient::sysexAssemblerDidAssemble (int number, const juce::MidiMessage& message)
 {
     const auto found = ports.find (number);
@@ -341,8 +431,6 @@ void SequencerInputClient::sysexAssemblerDidDrop (int number, SysexAssembler::Dr
     if (found == ports.end())
         return;
 
+    // An overflow is reported to every input as it happens (inputLostEvents).
     trace (assembler.describeDrop (found->second->device.name, reason, bytesDropped));
-
-    if (reason == SysexAssembler::DropReason::overflow && found->second->started)
-        found->second->callback->handleIncomingEventsLost (found->second);
 }

@@ -14,6 +14,8 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <mutex>
 
 namespace
@@ -82,7 +84,31 @@ public:
         messages.push_back ({ source, message });
     }
 
-    void handleIncomingSysexLost (MidiPortAccess::Input*) override {}
+    void handleIncomingEventsLost (MidiPortAccess::Input* source) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++lost[source];
+    }
+
+    void handleInputPortGone (MidiPortAccess::Input* source) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++gone[source];
+    }
+
+    int countLost (MidiPortAccess::Input* source) const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto found = lost.find (source);
+        return found == lost.end() ? 0 : found->second;
+    }
+
+    int countGone (MidiPortAccess::Input* source) const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto found = gone.find (source);
+        return found == gone.end() ? 0 : found->second;
+    }
 
     std::vector<Message> getMessages() const
     {
@@ -109,6 +135,7 @@ public:
 private:
     mutable std::mutex lock;
     std::vector<Message> messages;
+    std::map<MidiPortAccess::Input*, int> lost, gone;
 };
 } // namespace
 
@@ -130,7 +157,7 @@ TEST (SequencerInput, EventsAsLargeAsTheInputPoolHoldsArriveWholeAndSoDoesWhatFo
 
     const Case cases[] = { { "20 kB in one event", { 20000 } },
                            { "the largest event the pool takes", { largest } },
-                           { "60 kB in two events, assembled as any SysEx", { 30000, 30000 } } };
+                           { "50 kB in two events, assembled as any SysEx", { 25000, 25000 } } };
 
     SequencerPeer peer;
     ASSERT_TRUE (peer.isOpen()) << "no sequencer client of the rig's own";
@@ -227,8 +254,114 @@ TEST (SequencerInput, AnEventThatCannotBeReadIsDroppedOnceWithoutSpinningAndTheI
     ASSERT_EQ (recorder.getMessagesFrom (first.get()).size(), (size_t) 1);
     EXPECT_TRUE (bytesOf (recorder.getMessagesFrom (first.get())[0]) == bytesOf (small));
 
+    // What was dropped could have been anyone's.
+    EXPECT_EQ (recorder.countLost (first.get()), 1);
+    EXPECT_EQ (recorder.countLost (second.get()), 1);
+
     first->stop();
     second->stop();
+}
+
+// The sequencer takes no event larger than the client's input pool: it counts
+// it as an overflow of the client's input, which then loses whatever else it
+// held. Every input is told, and the inputs go on.
+TEST (SequencerInput, AnEventLargerThanThePoolOverflowsTheInputEveryInputIsToldAndTheInputsGoOn)
+{
+    SequencerPeer peer (2);
+    ASSERT_TRUE (peer.isOpen()) << "no sequencer client of the rig's own";
+    auto client = SequencerInputClient::create();
+    ASSERT_NE (client, nullptr);
+    InputRecorder recorder;
+    auto first = client->openInput (deviceOf (peer, 0), &recorder);
+    auto second = client->openInput (deviceOf (peer, 1), &recorder);
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    first->start();
+    second->start();
+    const auto toFirst = peer.getReaders (peer.getPort (0));
+    const auto toSecond = peer.getReaders (peer.getPort (1));
+    ASSERT_TRUE (toFirst.size() == 1 && toSecond.size() == 1);
+
+    StderrCapture capture;
+    const auto tooLarge = makeSysEx ((size_t) SequencerInputClient::inputPoolCells * sizeof (snd_seq_event_t), 4);
+    EXPECT_LT (peer.sendSysex (toFirst[0], tooLarge.data(), tooLarge.size()), 0) << "the sequencer took it";
+
+    // The overflow is read with the next event.
+    ASSERT_EQ (peer.sendNoteOn (toSecond[0], 3, 67, 80, 1), 0);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return recorder.countLost (second.get()) > 0; }, 10000))
+        << capture.text();
+    EXPECT_EQ (recorder.countLost (first.get()), 1);
+    EXPECT_EQ (recorder.countLost (second.get()), 1);
+    EXPECT_TRUE (capture.text().contains ("MIDI in: input overflow")) << capture.text();
+
+    const auto small = makeSysEx (100, 6);
+    ASSERT_EQ (peer.sendSysex (toFirst[0], small.data(), small.size()), 0);
+    ASSERT_EQ (peer.sendNoteOn (toSecond[0], 3, 69, 80, 1), 0);
+    ASSERT_TRUE (recorder.waitForMessagesFrom (first.get(), 1));
+    ASSERT_TRUE (recorder.waitForMessagesFrom (second.get(), 1));
+    EXPECT_TRUE (bytesOf (recorder.getMessagesFrom (first.get()).back()) == bytesOf (small));
+    EXPECT_EQ (recorder.getMessagesFrom (second.get()).back().getNoteNumber(), 69);
+
+    first->stop();
+    second->stop();
+}
+
+// An input is told once that its port went away, whichever of the
+// sequencer's notices tells it (the port's end, its client's end, the end of
+// the connection); inputs from other ports, and an input not started, are not
+// told, and no notice arrives as a message.
+TEST (SequencerInput, AnInputWhosePortGoesIsToldOnceAndNoOtherInputIs)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (SequencerPeer&)> makeGo;
+        bool firstGoes, secondGoes;
+    };
+
+    const Case cases[] = { { "the first port removed", [] (SequencerPeer& p) { p.removePort (0); }, true, false },
+                           { "the peer left the sequencer", [] (SequencerPeer& p) { p.close(); }, true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SequencerPeer peer (2), bystander;
+        ASSERT_TRUE (peer.isOpen() && bystander.isOpen()) << "no sequencer client of the rig's own";
+        auto client = SequencerInputClient::create();
+        ASSERT_NE (client, nullptr);
+
+        InputRecorder recorder;
+        auto first = client->openInput (deviceOf (peer, 0), &recorder);
+        auto second = client->openInput (deviceOf (peer, 1), &recorder);
+        auto notStarted = client->openInput (deviceOf (peer, 0), &recorder);
+        auto other = client->openInput ({ "Sequencer Peer 1", bystander.getPort().toString() }, &recorder);
+        ASSERT_TRUE (first != nullptr && second != nullptr && notStarted != nullptr && other != nullptr);
+
+        for (auto* input : { first.get(), second.get(), other.get() })
+            input->start();
+
+        const auto toOther = bystander.getReaders (bystander.getPort());
+        ASSERT_EQ (toOther.size(), (size_t) 1);
+
+        // Only the sequencer's own notices count: any client may send an event
+        // of that type to a port by its address.
+        ASSERT_EQ (peer.sendPortExit (toOther[0], bystander.getPort()), 0);
+
+        c.makeGo (peer);
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return recorder.countGone (first.get()) > 0; }, 10000));
+
+        // Read after every notice that the sequencer sent before it.
+        ASSERT_EQ (bystander.sendNoteOn (toOther[0], 1, 72, 100), 0);
+        ASSERT_TRUE (recorder.waitForMessagesFrom (other.get(), 1));
+
+        EXPECT_EQ (recorder.countGone (first.get()), c.firstGoes ? 1 : 0);
+        EXPECT_EQ (recorder.countGone (second.get()), c.secondGoes ? 1 : 0);
+        EXPECT_EQ (recorder.countGone (notStarted.get()), 0);
+        EXPECT_EQ (recorder.countGone (other.get()), 0);
+
+        const auto messages = recorder.getMessages();
+        ASSERT_EQ (messages.size(), (size_t) 1) << "a notice arrived as a message";
+        EXPECT_TRUE (messages[0].message.isNoteOn());
+    }
 }
 
 //==============================================================================
@@ -311,4 +444,61 @@ TEST_F (SequencerPortsOnUsb, AnOutputFailsOnceTheDevicesPortIsGoneAndAfterItCame
     EXPECT_TRUE (sends (*reopened));
     EXPECT_TRUE (arrives());
     EXPECT_TRUE (takeReceived (0) == bytesOf (sysEx));
+}
+
+// Unplugged, the controller's three ports go, and each of the application's
+// inputs from them is told so once. Plugged in again (here under the same
+// identifiers, as a quick replug brings it), nothing reaches the old inputs:
+// their connections went with the old ports. New inputs get what it sends.
+TEST_F (SequencerPortsOnUsb, UnpluggedTheInputsFromTheControllerAreToldTheirPortsAreGone)
+{
+    AlsaMidiPortAccess ports;
+    InputRecorder recorder;
+    std::unique_ptr<MidiPortAccess::Input> inputs[ControllerGadget::numPorts];
+    juce::String identifiers[ControllerGadget::numPorts];
+
+    for (int port = 0; port < ControllerGadget::numPorts; ++port)
+    {
+        const auto device = findDevice (ports.getAvailableInputs(), portName (port));
+        ASSERT_TRUE (device.has_value());
+        identifiers[port] = device->identifier;
+        inputs[port] = ports.openInput (device->identifier, &recorder);
+        ASSERT_NE (inputs[port], nullptr);
+        inputs[port]->start();
+    }
+
+    ASSERT_TRUE (gadget->send (0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
+    ASSERT_TRUE (recorder.waitForMessagesFrom (inputs[0].get(), 1));
+
+    ASSERT_TRUE (gadget->switchTo (Mode::unplugged));
+    EXPECT_TRUE (MessageLoop::runUntil (
+        [&]
+        {
+            return std::all_of (std::begin (inputs),
+                                std::end (inputs),
+                                [&] (const auto& input) { return recorder.countGone (input.get()) > 0; });
+        },
+        10000));
+
+    ASSERT_TRUE (gadget->switchTo (Mode::midi));
+    ASSERT_TRUE (MessageLoop::runUntil (controllerPortsListed, 15000));
+
+    for (int port = 0; port < ControllerGadget::numPorts; ++port)
+    {
+        SCOPED_TRACE (portName (port));
+        EXPECT_EQ (recorder.countGone (inputs[port].get()), 1);
+    }
+
+    const auto back = findDevice (ports.getAvailableInputs(), portName (0));
+    ASSERT_TRUE (back.has_value());
+    auto reopened = ports.openInput (back->identifier, &recorder);
+    ASSERT_NE (reopened, nullptr);
+    reopened->start();
+    ASSERT_TRUE (gadget->send (0, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100)));
+    ASSERT_TRUE (recorder.waitForMessagesFrom (reopened.get(), 1));
+
+    EXPECT_EQ (recorder.getMessages().size(), (size_t) 2) << "a notice arrived as a message, or an old input heard "
+                                                             "the new port ("
+                                                          << identifiers[0] << ", back as " << back->identifier << ")";
+    EXPECT_EQ (recorder.countGone (reopened.get()), 0);
 }

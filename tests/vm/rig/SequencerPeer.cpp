@@ -100,6 +100,22 @@ int SequencerPeer::sendNoteOn (Address destination, int channel, int note, int v
     return juce::jmin (0, snd_seq_event_output_direct (sequencer, &event));
 }
 
+int SequencerPeer::sendPortExit (Address destination, Address gone, int index)
+{
+    if (getPort (index).port < 0)
+        return -ENODEV;
+
+    snd_seq_event_t event;
+    snd_seq_ev_clear (&event);
+    event.type = SND_SEQ_EVENT_PORT_EXIT;
+    event.data.addr.client = (unsigned char) gone.client;
+    event.data.addr.port = (unsigned char) gone.port;
+    snd_seq_ev_set_source (&event, ports[(size_t) index]);
+    snd_seq_ev_set_dest (&event, destination.client, destination.port);
+    snd_seq_ev_set_direct (&event);
+    return juce::jmin (0, snd_seq_event_output_direct (sequencer, &event));
+}
+
 std::vector<SequencerPeer::Address> SequencerPeer::getReaders (Address port) const
 {
     std::vector<Address> readers;

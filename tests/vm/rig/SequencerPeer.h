@@ -49,6 +49,10 @@ public:
     // A note-on from port `index`, straight to `destination`.
     int sendNoteOn (Address destination, int channel, int note, int velocity, int index = 0);
 
+    // From port `index`, straight to `destination`, an event that looks like
+    // the sequencer's own notice that port `gone` went away.
+    int sendPortExit (Address destination, Address gone, int index = 0);
+
     // The ports that `port` is connected to, which read what it sends.
     std::vector<Address> getReaders (Address port) const;
 
