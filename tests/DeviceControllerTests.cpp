@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace
@@ -631,16 +632,18 @@ TEST_F (DeviceControllerTest, EventsAndAnswersHaveTheirEffectsAndTraces)
           { "system call booted" },
           {} },
         { "monitor message", [] (auto& s) { s.sendNoteOn (2, 1, 60, 100); }, {}, {}, { "monitor 2 90 3c 64" }, {} },
-        { "a control message lost on its way in: the preset and the snapshot list are asked for again",
+        { "control messages lost on their way in: what was asked for since connecting is asked for again",
           [this] (auto& s) { ports.injectEventsLost (s.getControlIdentifier()); },
-          { "# lost a CTRL message on its way in",
+          { "# lost CTRL messages on their way in",
+            "requested memory info",
             "requested preset",
             "requested snapshots",
+            "# received memory info",
             "# received preset",
             "# received snapshot list" },
-          { "f0 00 21 45 02 01 f7", "f0 00 21 45 02 05 f7" },
+          { "f0 00 21 45 02 7e f7", "f0 00 21 45 02 01 f7", "f0 00 21 45 02 05 f7" },
           { "preset {\"name\": \"Live Set\", \"pages\": []}", "snapshot list []" },
-          {} },
+          { "AnswerMayBeLost" } },
         { "a monitor SysEx lost on its way in",
           [this] (auto& s) { ports.injectEventsLost (s.getMonitorIdentifier (1)); },
           {},
@@ -713,4 +716,80 @@ TEST_F (DeviceControllerTest, AckWithoutListenersIsLost)
     MessageLoop::run (50);
     EXPECT_TRUE (late.messages.isEmpty());
     controller.removeActionListener (&late);
+}
+
+//==============================================================================
+TEST_F (DeviceControllerTest, AnOverflowAsksAgainForWhatWasAskedForSinceTheLinkOpenedAndIsTracedOnce)
+{
+    const juce::String info ("f0 00 21 45 02 7f f7"), memory ("f0 00 21 45 02 7e f7"), preset ("f0 00 21 45 02 01 f7"),
+        snapshots ("f0 00 21 45 02 05 f7");
+
+    struct Case
+    {
+        const char* label;
+        std::function<void()> before;
+        juce::StringArray askedAgain;
+        Status after;
+    };
+
+    const Case cases[] = {
+        { "while connecting: the device info too, and the status still comes",
+          [this]
+          {
+              ports.holdDelivery();
+              sim.plug();
+              controller.timerCallback();
+          },
+          { info, memory, preset },
+          Status::NormalMode },
+        { "connected, no snapshot list asked for yet", [this] { connect(); }, { memory, preset }, Status::NormalMode },
+        { "connected, the snapshot list asked for",
+          [this]
+          {
+              connect();
+              sim.protocol().sendSnapshotChange();
+              settle();
+          },
+          { memory, preset, snapshots },
+          Status::NormalMode },
+        { "the snapshot list asked for on a link since opened again",
+          [this]
+          {
+              connect();
+              sim.protocol().sendSnapshotChange();
+              settle();
+              controller.close();
+              controller.timerCallback();
+              settle();
+          },
+          { memory, preset },
+          Status::NormalMode },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        controller.close();
+        device.reset();
+        sim.unplug();
+
+        c.before();
+
+        // What comes now waits to be read when the input overflows.
+        ports.holdDelivery();
+        sim.protocol().sendPresetChange();
+        sim.protocol().clearReceivedFrames();
+        ports.overflow();
+
+        StderrCapture capture;
+        ports.releaseDelivery();
+        ASSERT_TRUE (deliverAndRunPosted (ports, 3));
+
+        EXPECT_EQ (framesReceived(), c.askedAgain);
+        EXPECT_EQ (device.getConnectionStatus(), c.after);
+        // Once, though all three inputs reported it.
+        const auto traces = tracesWithoutTimeStamps (capture);
+        EXPECT_EQ (std::count (traces.begin(), traces.end(), "# lost CTRL messages on their way in"), 1)
+            << traces.joinIntoString ("\n");
+    }
 }

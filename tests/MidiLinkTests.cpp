@@ -383,6 +383,24 @@ TEST_F (MidiLink, ALostControlSysExIsReportedInItsPlaceAndOnlyForTheControlInput
     EXPECT_EQ (delegate.lines().joinIntoString (" / "), "ack / lost / nack");
 }
 
+TEST_F (MidiLink, AnOverflowIsReportedOnceForAllItsInputsAndWhatItThrewAwayNeverArrives)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    // Whole answers and monitor messages waiting to be read when the input overflows.
+    ports.holdDelivery();
+    controller.protocol().sendAck();
+    controller.sendNoteOn (1, 1, 60, 100);
+    controller.protocol().sendDataBytes ({ 0x00, 0x21, 0x45, 0x01, 0x7F, '{', '}' });
+    ports.overflow();
+    controller.protocol().sendNack();
+    ports.releaseDelivery();
+    drain();
+
+    EXPECT_EQ (delegate.lines().joinIntoString (" / "), "lost / nack");
+    EXPECT_EQ (delegate.callsOffMessageThread, 0);
+}
+
 TEST_F (MidiLink, HandsEachControlMessageToItsOperation)
 {
     ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));

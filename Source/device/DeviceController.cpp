@@ -37,7 +37,13 @@ void DeviceController::setDelegate (Delegate* newDelegate) { delegate = newDeleg
 void DeviceController::close()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    closeLink();
+}
+
+void DeviceController::closeLink()
+{
     midi->close();
+    snapshotListAsked = false;
 }
 
 //==============================================================================
@@ -57,6 +63,8 @@ void DeviceController::timerCallback()
 
     if (wanted != midi->getDevicePortsDescriptor() || linkLostPort)
     {
+        closeLink();
+
         if (wanted.has_value() && midi->open (*wanted))
         {
             device.reset();
@@ -67,7 +75,6 @@ void DeviceController::timerCallback()
         }
         else
         {
-            midi->close();
             device.reset();
         }
     }
@@ -75,7 +82,7 @@ void DeviceController::timerCallback()
     // The properties stay as the step above left them: only the link goes.
     if (isBootloaderAvailable())
     {
-        midi->close();
+        closeLink();
         device.setConnectionStatus (Device::ConnectionStatus::UpdateMode);
     }
     else if (device.getConnectionStatus() == Device::ConnectionStatus::UpdateMode)
@@ -138,6 +145,7 @@ void DeviceController::requestSnapshots()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     trace ("requested snapshots");
+    snapshotListAsked = true;
     midi->sendRequestSysex (QuorvelCommand::composeMessage (Type::FileRequest, Object::SnapshotList));
 }
 
@@ -357,7 +365,16 @@ void DeviceController::midiControllerDidReceiveUnknownControlMessage (juce::uint
 void DeviceController::midiControllerDidLoseControlMessage (juce::uint32 ts)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    traceReceived (ts, " lost a CTRL message on its way in");
+    traceReceived (ts, " lost CTRL messages on their way in");
+
+    if (device.getConnectionStatus() == Device::ConnectionStatus::Connecting)
+        requestInfo();
+
+    requestMemoryInfo();
     requestPreset();
-    requestSnapshots();
+
+    if (snapshotListAsked)
+        requestSnapshots();
+
+    sendActionMessage (answerMayBeLostMessage);
 }

@@ -16,10 +16,16 @@
 // broadcasts the controller's "Ack" and "Nack" as action messages and hands the
 // rest to its delegate. A preset upload that cannot reach the controller whole
 // (the control output is closed, or closes before the upload has left) is
-// broadcast as "NotSent", since no answer will come for it. When an answer is
-// lost on its way in, it asks once more for the current preset and the
-// snapshot list, the answers that are large enough to be lost and that the
-// user looks at first; both requests are harmless to repeat.
+// broadcast as "NotSent", since no answer will come for it. A link whose
+// device port went away is opened again at the next tick, even when the ports
+// are back under the same identifiers.
+//
+// When the system's input overflowed, any answer may be lost, whole: it asks
+// again for what it has asked for since the link opened (the device info while
+// the status still waits for it, the memory info, the preset, and the snapshot
+// list once it has been asked for; all harmless to repeat), and broadcasts
+// "AnswerMayBeLost" for an upload that waits for its answer. Requests are not
+// tracked otherwise.
 class DeviceController : public juce::ActionBroadcaster, private juce::Timer, private Midi::Delegate
 {
 public:
@@ -44,11 +50,13 @@ public:
         byCaller
     };
 
-    // The action messages: the controller's answers to an upload, and an
-    // upload that did not leave whole.
+    // The action messages: the controller's answers to an upload, an upload
+    // that did not leave whole, and an answer that may have been lost on its
+    // way in.
     static constexpr const char* ackMessage = "Ack";
     static constexpr const char* nackMessage = "Nack";
     static constexpr const char* notSentMessage = "NotSent";
+    static constexpr const char* answerMayBeLostMessage = "AnswerMayBeLost";
 
     // The controller's USB bootloader on the bus, for the firmware update too.
     static constexpr juce::uint16 bootloaderVendorId = 0x16C0;
@@ -100,6 +108,9 @@ private:
     std::optional<Midi::DevicePortsDescriptor> getWantedPorts() const;
     bool isBootloaderAvailable();
 
+    // Closes the link and forgets what was asked for on it.
+    void closeLink();
+
     void requestInfo();
     void requestMemoryInfo();
     void requestPreset();
@@ -125,6 +136,9 @@ private:
     std::unique_ptr<Midi> midi;
     Device device;
     Delegate* delegate = nullptr;
+
+    // Whether the snapshot list has been asked for since the link opened.
+    bool snapshotListAsked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceController)
 };

@@ -379,7 +379,9 @@ void Midi::handleInputPortGone (MidiPortAccess::Input* source)
 
 void Midi::handleIncomingEventsLost (MidiPortAccess::Input* source)
 {
-    // Only the controller's answers are asked for, and so can be asked for again.
+    // An overflow is reported on every input; only the controller's answers
+    // are asked for, and so can be asked for again: the control input's report
+    // stands for the overflow, once.
     if (source == nullptr || source != midiInput[controlIndex].published.load())
         return;
 

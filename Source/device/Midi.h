@@ -57,8 +57,9 @@ public:
         virtual void midiControllerDidReceiveUnknownControlMessage (juce::uint32 ts,
                                                                     const juce::MidiMessage& message) = 0;
 
-        // A SysEx from the control input was lost on its way in (the system's
-        // input overflowed): whatever answer it was never arrives.
+        // Messages from the control input may have been lost on their way in,
+        // whole ones among them (the system's input overflowed): whatever
+        // answers they were never arrive. Once per overflow.
         virtual void midiControllerDidLoseControlMessage (juce::uint32 ts) = 0;
     };
 

@@ -208,6 +208,37 @@ void InMemoryMidiPorts::injectPortGone (const juce::String& identifier)
     queueChanged.notify_all();
 }
 
+void InMemoryMidiPorts::overflow()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        queue.erase (std::remove_if (queue.begin(),
+                                     queue.end(),
+                                     [] (const Injected& injected)
+                                     { return injected.kind == Injected::Kind::message; }),
+                     queue.end());
+        queue.push_back ({ {}, {}, Injected::Kind::overflow });
+    }
+
+    queueChanged.notify_all();
+}
+
+void InMemoryMidiPorts::holdDelivery()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    held = true;
+}
+
+void InMemoryMidiPorts::releaseDelivery()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        held = false;
+    }
+
+    queueChanged.notify_all();
+}
+
 bool InMemoryMidiPorts::waitUntilDelivered (int timeoutMilliseconds)
 {
     std::unique_lock<std::mutex> guard (lock);
@@ -222,7 +253,7 @@ void InMemoryMidiPorts::deliveryLoop()
 
     for (;;)
     {
-        queueChanged.wait (guard, [this] { return quitting || ! queue.empty(); });
+        queueChanged.wait (guard, [this] { return quitting || (! held && ! queue.empty()); });
 
         if (quitting)
             return;
@@ -242,7 +273,8 @@ void InMemoryMidiPorts::deliveryLoop()
                 const std::lock_guard<std::mutex> lists (lock);
 
                 for (auto* input : openInputs)
-                    if (input->info.identifier == injected.identifier && input->started)
+                    if (input->started
+                        && (injected.kind == Injected::Kind::overflow || input->info.identifier == injected.identifier))
                         receivers.push_back (input);
             }
 
@@ -253,7 +285,8 @@ void InMemoryMidiPorts::deliveryLoop()
                     case Injected::Kind::message:
                         input->callback->handleIncomingMidiMessage (input, injected.message);
                         break;
-                    case Injected::Kind::eventsLost: input->callback->handleIncomingEventsLost (input); break;
+                    case Injected::Kind::eventsLost:
+                    case Injected::Kind::overflow: input->callback->handleIncomingEventsLost (input); break;
                     case Injected::Kind::portGone: input->callback->handleInputPortGone (input); break;
                 }
             }

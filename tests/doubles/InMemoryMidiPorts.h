@@ -69,6 +69,16 @@ public:
     void injectEventsLost (const juce::String& identifier);
     void injectPortGone (const juce::String& identifier);
 
+    // The system's input overflows: every message injected and not yet handed
+    // on, whatever its identifier, is thrown away, and every started input is
+    // told that events were lost.
+    void overflow();
+
+    // While held, the delivery thread hands nothing on: injected messages
+    // wait in the queue (where an overflow can throw them away).
+    void holdDelivery();
+    void releaseDelivery();
+
     // Waits until every injected message has been handed on (or dropped).
     bool waitUntilDelivered (int timeoutMilliseconds = 5000);
 
@@ -109,13 +119,15 @@ private:
         {
             message,
             eventsLost,
-            portGone
+            portGone,
+            overflow // to every input, whatever its identifier
         };
 
         Kind kind = Kind::message;
     };
 
     std::deque<Injected> queue;
+    bool held = false;
     bool delivering = false;
     bool quitting = false;
     std::thread deliveryThread;
