@@ -41,7 +41,8 @@ typedef struct snd_seq_event snd_seq_event_t;
 // announce port 1) and the notices it sends to the client's own ports: when a
 // port that an input is connected from goes away (the device unplugged), or
 // its client does, or the input's connection from it ends, the input's
-// callback hears once that its port is gone. A device plugged in again comes
+// callback hears once that its port is gone (a started input's, on the
+// thread, like its messages). A device plugged in again comes
 // back with new ports, possibly under the same identifiers, and the input's
 // connection went with the old one. These notices are no MIDI messages and
 // never reach a callback as one.
