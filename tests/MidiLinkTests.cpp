@@ -401,6 +401,51 @@ TEST_F (MidiLink, AnOverflowIsReportedOnceForAllItsInputsAndWhatItThrewAwayNever
     EXPECT_EQ (delegate.callsOffMessageThread, 0);
 }
 
+TEST_F (MidiLink, AnInputWhosePortWentAwayMarksTheLinkUntilItIsClosedOrOpenedAgain)
+{
+    struct StrangerInput : MidiPortAccess::Input
+    {
+        void start() override {}
+        void stop() override {}
+        juce::MidiDeviceInfo getDeviceInfo() const override { return {}; }
+    } stranger;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> report;
+        bool lost;
+    };
+
+    const Case cases[] = {
+        { "the control input", [this] { ports.injectPortGone (controller.getControlIdentifier()); }, true },
+        { "monitor input 2", [this] { ports.injectPortGone (controller.getMonitorIdentifier (2)); }, true },
+        { "an input the link does not hold", [&] { midi->handleInputPortGone (&stranger); }, false },
+        { "no input", [this] { midi->handleInputPortGone (nullptr); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+        EXPECT_FALSE (midi->hasLostDevicePort());
+
+        c.report();
+        drain();
+        EXPECT_EQ (midi->hasLostDevicePort(), c.lost);
+        EXPECT_TRUE (midi->getDevicePortsDescriptor().has_value()); // it does not close itself
+
+        // The same ports opened again: a link as good as new.
+        ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+        EXPECT_FALSE (midi->hasLostDevicePort());
+
+        c.report();
+        drain();
+        midi->close();
+        EXPECT_FALSE (midi->hasLostDevicePort());
+    }
+}
+
 TEST_F (MidiLink, HandsEachControlMessageToItsOperation)
 {
     ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));

@@ -42,8 +42,13 @@ void DeviceController::close()
 
 void DeviceController::closeLink()
 {
+    const auto wasOpen = midi->getDevicePortsDescriptor().has_value();
     midi->close();
     snapshotListAsked = false;
+
+    // An upload that has left on it waits for an answer that cannot come now.
+    if (wasOpen)
+        sendActionMessage (notSentMessage);
 }
 
 //==============================================================================
@@ -156,9 +161,17 @@ void DeviceController::switchToUpdateMode()
     midi->sendRequestSysex (QuorvelCommand::composeMessage (Type::SystemCall, Object::QuorvelInfo));
 }
 
-void DeviceController::sendPreset (juce::File file, SysexWriter::Progress onBytesSent)
+void DeviceController::sendPreset (juce::File file, std::shared_ptr<SysexWriter::Handle> upload)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Stopped (its job cancelled or ended) before its turn came.
+    if (upload != nullptr && upload->isCancelled())
+    {
+        trace ("preset upload cancelled before it was sent");
+        return;
+    }
+
     trace ("requested preset upload");
 
     // The upload job waits for the controller's answer, which cannot come for
@@ -178,7 +191,7 @@ void DeviceController::sendPreset (juce::File file, SysexWriter::Progress onByte
     midi->sendJsonSysex (QuorvelCommand::composeMessage (Type::FileUpload, Object::FilePreset),
                          JsonAsciiEscaper::escape (file.loadFileAsString()),
                          onFinished,
-                         std::move (onBytesSent));
+                         std::move (upload));
 }
 
 void DeviceController::switchSnapshotBank (juce::uint8 bankNumber)
@@ -237,6 +250,11 @@ std::optional<Device::ConnectionConfiguration> DeviceController::getActiveConnec
         return connectionConfigurationFromPortsDescriptor (*open);
 
     return std::nullopt;
+}
+
+void DeviceController::setSysexPacing (SysexWriter::Pacing pacing, SysexWriter::Clock clock)
+{
+    midi->setSysexPacing (pacing, std::move (clock));
 }
 
 Device::ConnectionConfiguration

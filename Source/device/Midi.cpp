@@ -261,7 +261,7 @@ bool Midi::open (DevicePortsDescriptor descriptor)
         }
     }
 
-    controlWriter = std::make_unique<SysexWriter> (*midiOutput[controlIndex], sysexPacing);
+    controlWriter = std::make_unique<SysexWriter> (*midiOutput[controlIndex], sysexPacing, sysexClock);
 
     juce::Logger::outputDebugString ("CONNECTED: " + descriptor.toString());
     return true;
@@ -303,19 +303,23 @@ void Midi::sendRequestSysex (juce::Array<juce::uint8> data)
 void Midi::sendJsonSysex (juce::Array<juce::uint8> header,
                           juce::String jsonText,
                           std::function<void (bool sentWhole)> onFinished,
-                          SysexWriter::Progress onProgress)
+                          std::shared_ptr<SysexWriter::Handle> handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // The bytes as the text holds them, counted as such (see JsonAsciiEscaper::escape).
     const auto* utf8 = jsonText.toRawUTF8();
-    sendOnControlOutput (frame (header, utf8, std::strlen (utf8)), std::move (onFinished), std::move (onProgress));
+    sendOnControlOutput (frame (header, utf8, std::strlen (utf8)), std::move (onFinished), std::move (handle));
 }
 
-void Midi::setSysexPacing (SysexWriter::Pacing newPacing) { sysexPacing = newPacing; }
+void Midi::setSysexPacing (SysexWriter::Pacing newPacing, SysexWriter::Clock newClock)
+{
+    sysexPacing = newPacing;
+    sysexClock = std::move (newClock);
+}
 
 void Midi::sendOnControlOutput (std::vector<juce::uint8> message,
                                 std::function<void (bool)> onFinished,
-                                SysexWriter::Progress onProgress)
+                                std::shared_ptr<SysexWriter::Handle> handle)
 {
     SysexWriter::Completion completion;
 
@@ -328,13 +332,13 @@ void Midi::sendOnControlOutput (std::vector<juce::uint8> message,
 
     if (controlWriter == nullptr)
     {
-        if (completion)
+        if (completion && (handle == nullptr || ! handle->isCancelled()))
             juce::MessageManager::callAsync ([completion = std::move (completion)] { completion (false); });
 
         return;
     }
 
-    controlWriter->write (std::move (message), std::move (completion), std::move (onProgress));
+    controlWriter->write (std::move (message), std::move (completion), std::move (handle));
 }
 
 std::optional<Midi::DevicePortsDescriptor> Midi::getDevicePortsDescriptor() const

@@ -127,16 +127,17 @@ public:
     // given, is called later on the message thread, unless the link is gone by
     // then: true once the whole message has left, false when it could not
     // (the control output was closed before it had, or refused a chunk).
-    // `onProgress`, when given, follows the bytes as they leave, on the thread
-    // that sends them (see SysexWriter::Progress).
+    // `handle`, when given, follows the bytes as they leave and can stop them
+    // (see SysexWriter::Handle); a message stopped through it is not finished.
     void sendJsonSysex (juce::Array<juce::uint8> header,
                         juce::String jsonText,
                         std::function<void (bool sentWhole)> onFinished = {},
-                        SysexWriter::Progress onProgress = {});
+                        std::shared_ptr<SysexWriter::Handle> handle = {});
 
-    // How long messages are cut and paced on the control output, from the
-    // next open on; SysexWriter::Pacing::forUsbMidi() unless set.
-    void setSysexPacing (SysexWriter::Pacing newPacing);
+    // How long messages are cut and paced on the control output, and the
+    // clock they are paced by, from the next open on;
+    // SysexWriter::Pacing::forUsbMidi() and the writer's own clock unless set.
+    void setSysexPacing (SysexWriter::Pacing newPacing, SysexWriter::Clock newClock = {});
 
     // The six open ports; empty when the control input is not open.
     std::optional<DevicePortsDescriptor> getDevicePortsDescriptor() const;
@@ -191,7 +192,7 @@ private:
     // `message` is the whole SysEx, F0 to F7.
     void sendOnControlOutput (std::vector<juce::uint8> message,
                               std::function<void (bool)> onFinished,
-                              SysexWriter::Progress onProgress = {});
+                              std::shared_ptr<SysexWriter::Handle> handle = {});
 
     std::atomic<Delegate*> delegate{ nullptr };
     const std::shared_ptr<Liveness> liveness;
@@ -205,6 +206,7 @@ private:
 
     // The control output's writer, while it is open.
     SysexWriter::Pacing sysexPacing = SysexWriter::Pacing::forUsbMidi();
+    SysexWriter::Clock sysexClock;
     std::unique_ptr<SysexWriter> controlWriter;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Midi)

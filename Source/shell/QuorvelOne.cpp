@@ -270,14 +270,16 @@ void QuorvelOne::mainComponentDidRequestPresetUpload (juce::File file)
         deviceController->addActionListener (&job);
 
         // Called on the job's worker thread: the controller is used on the
-        // message thread only.
-        job.sendPreset = [this] (juce::File fileToSend, PresetLoader::BytesSent bytesSent)
+        // message thread only. The job stops its upload when it ends (Cancel,
+        // a quit), and a stopped upload that comes to its turn only now is
+        // not sent (DeviceController::sendPreset checks).
+        job.sendPreset = [this] (juce::File fileToSend, PresetLoader::BytesSent upload)
         {
             juce::MessageManager::callAsync (
-                [this, fileToSend, bytesSent]
+                [this, fileToSend, upload]
                 {
                     if (deviceController != nullptr)
-                        deviceController->sendPreset (fileToSend, bytesSent);
+                        deviceController->sendPreset (fileToSend, upload);
                 });
         };
 

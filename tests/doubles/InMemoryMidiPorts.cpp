@@ -33,6 +33,7 @@ public:
     const juce::MidiDeviceInfo info;
     InputCallback* const callback;
     std::atomic<bool> started{ false };
+    bool gone = false; // under the owner's lock: its port was replugged
 };
 
 class InMemoryMidiPorts::MemoryOutput : public MidiPortAccess::Output
@@ -45,16 +46,13 @@ public:
 
     ~MemoryOutput() override { owner.forget (this); }
 
-    bool sendSysex (const juce::uint8* bytes, int numBytes) override
-    {
-        owner.send (info.identifier, bytes, numBytes);
-        return true;
-    }
+    bool sendSysex (const juce::uint8* bytes, int numBytes) override { return owner.send (*this, bytes, numBytes); }
 
     juce::MidiDeviceInfo getDeviceInfo() const override { return info; }
 
     InMemoryMidiPorts& owner;
     const juce::MidiDeviceInfo info;
+    bool refusing = false; // under the owner's lock
 };
 
 //==============================================================================
@@ -110,6 +108,34 @@ void InMemoryMidiPorts::failToOpenOutput (const juce::String& identifier)
 {
     const std::lock_guard<std::mutex> guard (lock);
     outputFailures.addIfNotAlreadyThere (identifier);
+}
+
+void InMemoryMidiPorts::refuseSends (const juce::String& identifier)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (auto* output : openOutputs)
+        if (output->info.identifier == identifier)
+            output->refusing = true;
+}
+
+void InMemoryMidiPorts::replug (const juce::String& identifier)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        for (auto* input : openInputs)
+            if (input->info.identifier == identifier)
+                input->gone = true;
+
+        for (auto* output : openOutputs)
+            if (output->info.identifier == identifier)
+                output->refusing = true;
+
+        queue.push_back ({ identifier, {}, Injected::Kind::replugged });
+    }
+
+    queueChanged.notify_all();
 }
 
 //==============================================================================
@@ -273,9 +299,18 @@ void InMemoryMidiPorts::deliveryLoop()
                 const std::lock_guard<std::mutex> lists (lock);
 
                 for (auto* input : openInputs)
-                    if (input->started
-                        && (injected.kind == Injected::Kind::overflow || input->info.identifier == injected.identifier))
+                {
+                    const auto sameIdentifier = input->info.identifier == injected.identifier;
+                    auto receives = ! input->gone && sameIdentifier;
+
+                    if (injected.kind == Injected::Kind::overflow)
+                        receives = ! input->gone;
+                    else if (injected.kind == Injected::Kind::replugged)
+                        receives = input->gone && sameIdentifier;
+
+                    if (input->started && receives)
                         receivers.push_back (input);
+                }
             }
 
             for (auto* input : receivers)
@@ -287,7 +322,8 @@ void InMemoryMidiPorts::deliveryLoop()
                         break;
                     case Injected::Kind::eventsLost:
                     case Injected::Kind::overflow: input->callback->handleIncomingEventsLost (input); break;
-                    case Injected::Kind::portGone: input->callback->handleInputPortGone (input); break;
+                    case Injected::Kind::portGone:
+                    case Injected::Kind::replugged: input->callback->handleInputPortGone (input); break;
                 }
             }
         }
@@ -355,13 +391,22 @@ void InMemoryMidiPorts::log (const juce::String& line)
     logLines.add (line);
 }
 
-void InMemoryMidiPorts::send (const juce::String& identifier, const juce::uint8* bytes, int numBytes)
+bool InMemoryMidiPorts::send (const MemoryOutput& output, const juce::uint8* bytes, int numBytes)
 {
+    const auto& identifier = output.info.identifier;
     std::vector<SendObserver> observers;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        logLines.add ("send " + identifier + " " + juce::String::toHexString (bytes, numBytes, 1));
+        const auto line = "send " + identifier + " " + juce::String::toHexString (bytes, numBytes, 1);
+
+        if (output.refusing)
+        {
+            logLines.add (line + " REFUSED");
+            return false;
+        }
+
+        logLines.add (line);
         sent.emplace_back (identifier, std::vector<juce::uint8> (bytes, bytes + numBytes));
 
         for (const auto& entry : sendObservers)
@@ -370,6 +415,8 @@ void InMemoryMidiPorts::send (const juce::String& identifier, const juce::uint8*
 
     for (const auto& observer : observers)
         observer (identifier, bytes, numBytes);
+
+    return true;
 }
 
 void InMemoryMidiPorts::forget (MemoryInput* input)

@@ -18,7 +18,8 @@
 //
 // Log lines: "open in <id>", "start <id>", "stop <id>", "close in <id>",
 // "open out <id>", "close out <id>", "send <id> <hex bytes>" (one line per
-// send: a whole SysEx or one chunk of a long one), and "open in <id> FAILED" /
+// send: a whole SysEx or one chunk of a long one), "send <id> <hex bytes>
+// REFUSED" for a send that an output refused, and "open in <id> FAILED" /
 // "open out <id> FAILED" for a refused open.
 class InMemoryMidiPorts : public MidiPortAccess
 {
@@ -36,6 +37,19 @@ public:
     // Opening the identifier fails from now on, whether it is listed or not.
     void failToOpenInput (const juce::String& identifier);
     void failToOpenOutput (const juce::String& identifier);
+
+    // The outputs open under `identifier` refuse every send from now on (as a
+    // send to a device port that has gone fails); a refused send is logged but
+    // neither kept among the sent bytes nor shown to the send observers.
+    void refuseSends (const juce::String& identifier);
+
+    // The device's port under `identifier` is unplugged and plugged in again
+    // at once, and comes back under the same identifier: the lists do not
+    // change, but the inputs and outputs open on it now went with the old
+    // port. Those inputs receive nothing more and are told, behind the
+    // messages injected before, that their port went away; those outputs
+    // refuse every send. Ports opened afterwards work as usual.
+    void replug (const juce::String& identifier);
 
     //==========================================================================
     juce::StringArray getLog() const;
@@ -94,7 +108,7 @@ private:
 
     void log (const juce::String& line);
     void deliveryLoop();
-    void send (const juce::String& identifier, const juce::uint8* bytes, int numBytes);
+    bool send (const MemoryOutput& output, const juce::uint8* bytes, int numBytes);
     void forget (MemoryInput* input);
     void forget (MemoryOutput* output);
 
@@ -119,8 +133,9 @@ private:
         {
             message,
             eventsLost,
-            portGone,
-            overflow // to every input, whatever its identifier
+            portGone,  // to the inputs under the identifier
+            replugged, // to the inputs under the identifier that went with the old port
+            overflow   // to every input, whatever its identifier
         };
 
         Kind kind = Kind::message;
