@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the application and the tests need,
-# asking apt only for what is missing.
+# Installs the Debian 12 packages the build and the application need, asking apt
+# only for what is missing.
+#
+#   bash scripts/install-deps.sh [--tests] [package...]
+#
+# --tests adds every program the tests start: the X tools that drive and look
+# at the application's window on the host, and what the virtual machine of the
+# real-platform run needs (its emulator, its initramfs's busybox, the module
+# tools, the guest's udev daemon). No test installs anything itself, so these
+# must be in place before ctest runs. Further packages may be named.
 set -euo pipefail
 
 packages=(
@@ -13,8 +21,28 @@ packages=(
     xvfb xauth x11-utils fonts-dejavu-core
 )
 
+test_packages=(
+    # On the host: Xvfb (xvfb-run, xauth), xwininfo and xprop (x11-utils), the
+    # mouse and keys (xdotool), the private mount namespace of a started
+    # application (unshare, util-linux).
+    xvfb xauth x11-utils xdotool util-linux
+    # The virtual machine: the emulator, busybox for its initramfs, modprobe and
+    # depmod (kmod), the sequencer tools (alsa-utils), the guest's udev daemon,
+    # and the window pictures taken inside it (xwd from x11-apps, netpbm).
+    qemu-system-x86 busybox-static kmod alsa-utils udev x11-apps netpbm
+)
+
+wanted=("${packages[@]}")
+for argument in "$@"; do
+    if [ "$argument" = --tests ]; then
+        wanted+=("${test_packages[@]}")
+    else
+        wanted+=("$argument")
+    fi
+done
+
 missing=()
-for p in "${packages[@]}" "$@"; do
+for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace
@@ -486,12 +487,22 @@ TEST_F (DeviceControllerTest, APresetUploadReachesTheControllerWholeAsAsciiWithE
     // What has left, as the link's writer reports it from its own thread.
     std::mutex reportsLock;
     std::vector<std::pair<int, int>> reports;
-    controller.sendPreset (preset,
-                           [&] (int sent, int total)
-                           {
-                               const std::lock_guard<std::mutex> guard (reportsLock);
-                               reports.emplace_back (sent, total);
-                           });
+
+    struct Reports : SysexWriter::Handle
+    {
+        Reports (std::mutex& l, std::vector<std::pair<int, int>>& r) : lock (l), list (r) {}
+
+        void bytesSent (int sent, int total) override
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            list.emplace_back (sent, total);
+        }
+
+        std::mutex& lock;
+        std::vector<std::pair<int, int>>& list;
+    };
+
+    controller.sendPreset (preset, std::make_shared<Reports> (reportsLock, reports));
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! listener.messages.isEmpty(); }));
     EXPECT_EQ (listener.messages, juce::StringArray ("Ack"));
     controller.removeActionListener (&listener);
@@ -550,6 +561,9 @@ TEST_F (DeviceControllerTest, APresetUploadThatCannotLeaveWholeIsBroadcastAsNotS
     const Case cases[] = {
         { "control output closed before", [] (auto&) {}, false },
         { "control output closed during the upload", [] (auto& c) { c.close(); }, true },
+        { "control output refusing the rest (its port went away)",
+          [this] (auto&) { ports.refuseSends (sim.getControlIdentifier()); },
+          true },
     };
 
     for (const auto& c : cases)
@@ -576,6 +590,9 @@ TEST_F (DeviceControllerTest, APresetUploadThatCannotLeaveWholeIsBroadcastAsNotS
 
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! listener.messages.isEmpty(); }));
         MessageLoop::run (50);
+
+        // The close of the link says so too.
+        listener.messages.removeDuplicates (false);
         EXPECT_EQ (listener.messages, juce::StringArray ("NotSent"));
         EXPECT_TRUE (applicationTraces (capture).contains ("preset upload not sent whole"));
         EXPECT_TRUE (sim.protocol().getReceivedFrames().empty());
@@ -631,18 +648,20 @@ TEST_F (DeviceControllerTest, EventsAndAnswersHaveTheirEffectsAndTraces)
           { "system call booted" },
           {} },
         { "monitor message", [] (auto& s) { s.sendNoteOn (2, 1, 60, 100); }, {}, {}, { "monitor 2 90 3c 64" }, {} },
-        { "a control message lost on its way in: the preset and the snapshot list are asked for again",
-          [this] (auto& s) { ports.injectSysexLost (s.getControlIdentifier()); },
-          { "# lost a CTRL message on its way in",
+        { "control messages lost on their way in: what was asked for since connecting is asked for again",
+          [this] (auto& s) { ports.injectEventsLost (s.getControlIdentifier()); },
+          { "# lost CTRL messages on their way in",
+            "requested memory info",
             "requested preset",
             "requested snapshots",
+            "# received memory info",
             "# received preset",
             "# received snapshot list" },
-          { "f0 00 21 45 02 01 f7", "f0 00 21 45 02 05 f7" },
+          { "f0 00 21 45 02 7e f7", "f0 00 21 45 02 01 f7", "f0 00 21 45 02 05 f7" },
           { "preset {\"name\": \"Live Set\", \"pages\": []}", "snapshot list []" },
-          {} },
+          { "AnswerMayBeLost" } },
         { "a monitor SysEx lost on its way in",
-          [this] (auto& s) { ports.injectSysexLost (s.getMonitorIdentifier (1)); },
+          [this] (auto& s) { ports.injectEventsLost (s.getMonitorIdentifier (1)); },
           {},
           {},
           {},
@@ -713,4 +732,201 @@ TEST_F (DeviceControllerTest, AckWithoutListenersIsLost)
     MessageLoop::run (50);
     EXPECT_TRUE (late.messages.isEmpty());
     controller.removeActionListener (&late);
+}
+
+//==============================================================================
+TEST_F (DeviceControllerTest, AnOverflowAsksAgainForWhatWasAskedForSinceTheLinkOpenedAndIsTracedOnce)
+{
+    const juce::String info ("f0 00 21 45 02 7f f7"), memory ("f0 00 21 45 02 7e f7"), preset ("f0 00 21 45 02 01 f7"),
+        snapshots ("f0 00 21 45 02 05 f7");
+
+    struct Case
+    {
+        const char* label;
+        std::function<void()> before;
+        juce::StringArray askedAgain;
+        Status after;
+    };
+
+    const Case cases[] = {
+        { "while connecting: the device info too, and the status still comes",
+          [this]
+          {
+              ports.holdDelivery();
+              sim.plug();
+              controller.timerCallback();
+          },
+          { info, memory, preset },
+          Status::NormalMode },
+        { "connected, no snapshot list asked for yet", [this] { connect(); }, { memory, preset }, Status::NormalMode },
+        { "connected, the snapshot list asked for",
+          [this]
+          {
+              connect();
+              sim.protocol().sendSnapshotChange();
+              settle();
+          },
+          { memory, preset, snapshots },
+          Status::NormalMode },
+        { "the snapshot list asked for on a link since opened again",
+          [this]
+          {
+              connect();
+              sim.protocol().sendSnapshotChange();
+              settle();
+              controller.close();
+              controller.timerCallback();
+              settle();
+          },
+          { memory, preset },
+          Status::NormalMode },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        controller.close();
+        device.reset();
+        sim.unplug();
+
+        c.before();
+
+        // What comes now waits to be read when the input overflows.
+        ports.holdDelivery();
+        sim.protocol().sendPresetChange();
+        sim.protocol().clearReceivedFrames();
+        ports.overflow();
+
+        StderrCapture capture;
+        ports.releaseDelivery();
+        ASSERT_TRUE (deliverAndRunPosted (ports, 3));
+
+        EXPECT_EQ (framesReceived(), c.askedAgain);
+        EXPECT_EQ (device.getConnectionStatus(), c.after);
+        // Once, though all three inputs reported it.
+        const auto traces = tracesWithoutTimeStamps (capture);
+        EXPECT_EQ (std::count (traces.begin(), traces.end(), "# lost CTRL messages on their way in"), 1)
+            << traces.joinIntoString ("\n");
+    }
+}
+
+TEST_F (DeviceControllerTest, AControllerBackUnderTheSameIdentifiersBetweenTwoTicksIsOpenedAgain)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<juce::StringArray()> replugged;
+    };
+
+    const Case cases[] = {
+        { "all its ports",
+          [this]
+          {
+              return juce::StringArray (sim.getControlIdentifier(),
+                                        sim.getMonitorIdentifier (1),
+                                        sim.getMonitorIdentifier (2));
+          } },
+        { "the control pair alone", [this] { return juce::StringArray (sim.getControlIdentifier()); } },
+        { "a monitor pair alone", [this] { return juce::StringArray (sim.getMonitorIdentifier (2)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        connect();
+
+        // Unplugged and plugged in again between two ticks: the same identifiers,
+        // and the link's connections gone with the old ports.
+        for (const auto& identifier : c.replugged())
+            ports.replug (identifier);
+
+        settle();
+
+        if (c.replugged().contains (sim.getControlIdentifier()))
+        {
+            sim.protocol().sendPresetChange();
+            settle();
+            ASSERT_TRUE (framesReceived().isEmpty()) << "the old link still works: the test shows nothing";
+        }
+
+        controller.timerCallback();
+        EXPECT_EQ (device.getConnectionStatus(), Status::Connecting);
+        EXPECT_EQ (framesReceived(), startRequests);
+        EXPECT_EQ (openControlPort(), sim.getControlIdentifier());
+
+        // Input flows again: the answers, and a preset change brings the preset.
+        settle();
+        EXPECT_EQ (device.getConnectionStatus(), Status::NormalMode);
+        sim.protocol().presetJson = R"({"name": "After The Replug"})";
+        sim.protocol().sendPresetChange();
+        settle();
+        EXPECT_EQ (device.getCurrentPresetName(), juce::String ("After The Replug"));
+
+        // And the link, now whole, is left alone.
+        ports.clearLog();
+        controller.timerCallback();
+        EXPECT_TRUE (ports.getLog().isEmpty());
+        sim.protocol().presetJson = R"({"name": "Live Set", "pages": []})";
+    }
+}
+
+TEST_F (DeviceControllerTest, AnUploadWaitingForItsAnswerIsToldNotSentAtOnceWhenTheLinkCloses)
+{
+    const auto preset = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (preset.replaceWithText ("{\"name\":\"" + juce::String::repeatedString ("x", 3000) + "\"}"));
+
+    struct Case
+    {
+        const char* label;
+        std::function<void()> close;
+    };
+
+    const Case cases[] = {
+        { "unplugged",
+          [this]
+          {
+              sim.unplug();
+              controller.timerCallback();
+          } },
+        { "in update mode",
+          [this]
+          {
+              UsbBus::plugBootloader();
+              controller.timerCallback();
+          } },
+        { "back under the same identifiers",
+          [this]
+          {
+              ports.replug (sim.getControlIdentifier());
+              settle();
+              controller.timerCallback();
+          } },
+        { "closed", [this] { controller.close(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        UsbBus::reset();
+        sim.plug();
+        controller.close();
+        connect();
+        sim.protocol().setUploadAnswer (ControllerProtocol::UploadAnswer::Never);
+
+        RecordingListener listener;
+        controller.addActionListener (&listener);
+        controller.sendPreset (preset);
+        ASSERT_TRUE (MessageLoop::runUntil ([this] { return sim.protocol().countRequests (0x01, 0x01) == 1; }));
+        MessageLoop::run (50);
+        EXPECT_TRUE (listener.messages.isEmpty()) << "left whole, it waits for its answer";
+
+        c.close();
+        ASSERT_TRUE (MessageLoop::runPosted());
+        listener.messages.removeDuplicates (false);
+        EXPECT_EQ (listener.messages, juce::StringArray ("NotSent"));
+        controller.removeActionListener (&listener);
+    }
+
+    sim.protocol().setUploadAnswer (ControllerProtocol::UploadAnswer::Ack);
+    preset.deleteFile();
 }

@@ -367,8 +367,8 @@ TEST_F (MidiLink, ALostControlSysExIsReportedInItsPlaceAndOnlyForTheControlInput
     ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
 
     controller.protocol().sendAck();
-    ports.injectSysexLost (controller.getMonitorIdentifier (1)); // the monitors' SysEx are nobody's answers
-    ports.injectSysexLost (controller.getControlIdentifier());
+    ports.injectEventsLost (controller.getMonitorIdentifier (1)); // the monitors' SysEx are nobody's answers
+    ports.injectEventsLost (controller.getControlIdentifier());
     controller.protocol().sendNack();
     drain();
 
@@ -376,11 +376,74 @@ TEST_F (MidiLink, ALostControlSysExIsReportedInItsPlaceAndOnlyForTheControlInput
     EXPECT_EQ (delegate.callsOffMessageThread, 0);
 
     // Reported before the link closed: it belongs to ports that are gone.
-    ports.injectSysexLost (controller.getControlIdentifier());
+    ports.injectEventsLost (controller.getControlIdentifier());
     ASSERT_TRUE (ports.waitUntilDelivered());
     midi->close();
     drain();
     EXPECT_EQ (delegate.lines().joinIntoString (" / "), "ack / lost / nack");
+}
+
+TEST_F (MidiLink, AnOverflowIsReportedOnceForAllItsInputsAndWhatItThrewAwayNeverArrives)
+{
+    ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+
+    // Whole answers and monitor messages waiting to be read when the input overflows.
+    ports.holdDelivery();
+    controller.protocol().sendAck();
+    controller.sendNoteOn (1, 1, 60, 100);
+    controller.protocol().sendDataBytes ({ 0x00, 0x21, 0x45, 0x01, 0x7F, '{', '}' });
+    ports.overflow();
+    controller.protocol().sendNack();
+    ports.releaseDelivery();
+    drain();
+
+    EXPECT_EQ (delegate.lines().joinIntoString (" / "), "lost / nack");
+    EXPECT_EQ (delegate.callsOffMessageThread, 0);
+}
+
+TEST_F (MidiLink, AnInputWhosePortWentAwayMarksTheLinkUntilItIsClosedOrOpenedAgain)
+{
+    struct StrangerInput : MidiPortAccess::Input
+    {
+        void start() override {}
+        void stop() override {}
+        juce::MidiDeviceInfo getDeviceInfo() const override { return {}; }
+    } stranger;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> report;
+        bool lost;
+    };
+
+    const Case cases[] = {
+        { "the control input", [this] { ports.injectPortGone (controller.getControlIdentifier()); }, true },
+        { "monitor input 2", [this] { ports.injectPortGone (controller.getMonitorIdentifier (2)); }, true },
+        { "an input the link does not hold", [&] { midi->handleInputPortGone (&stranger); }, false },
+        { "no input", [this] { midi->handleInputPortGone (nullptr); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+        EXPECT_FALSE (midi->hasLostDevicePort());
+
+        c.report();
+        drain();
+        EXPECT_EQ (midi->hasLostDevicePort(), c.lost);
+        EXPECT_TRUE (midi->getDevicePortsDescriptor().has_value()); // it does not close itself
+
+        // The same ports opened again: a link as good as new.
+        ASSERT_TRUE (midi->open (controller.getPortsDescriptor()));
+        EXPECT_FALSE (midi->hasLostDevicePort());
+
+        c.report();
+        drain();
+        midi->close();
+        EXPECT_FALSE (midi->hasLostDevicePort());
+    }
 }
 
 TEST_F (MidiLink, HandsEachControlMessageToItsOperation)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -19,6 +20,9 @@ class RecordingOutput : public MidiPortAccess::Output
 public:
     bool sendSysex (const juce::uint8* bytes, int numBytes) override
     {
+        if (onSend)
+            onSend (bytes, numBytes);
+
         const std::lock_guard<std::mutex> guard (lock);
         const auto number = (int) attempts++;
 
@@ -47,6 +51,9 @@ public:
     }
 
     std::set<int> refused;
+
+    // Called on the sending thread as each send begins; set before sending.
+    std::function<void (const juce::uint8* bytes, int numBytes)> onSend;
 
 private:
     mutable std::mutex lock;
@@ -350,5 +357,171 @@ TEST (SysexWriter, AChunkThePortRefusesEndsItsMessageButNotTheNext)
             EXPECT_NE (chunk.back(), 0xF7);
 
         EXPECT_TRUE (capture.lines().contains (c.trace)) << capture.text();
+    }
+}
+
+//==============================================================================
+namespace
+{
+// A handle that writes down the reports of the bytes sent.
+struct RecordingHandle : SysexWriter::Handle
+{
+    void bytesSent (int sent, int total) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        reports.emplace_back (sent, total);
+    }
+
+    std::vector<std::pair<int, int>> getReports() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return reports;
+    }
+
+    mutable std::mutex lock;
+    std::vector<std::pair<int, int>> reports;
+};
+} // namespace
+
+TEST (SysexWriter, ACancelledMessageLeavesNoFurtherChunkEndsWhatLeftWithAnF7AndIsNotCompleted)
+{
+    enum class When
+    {
+        beforeItIsWritten,
+        whileItWaitsBehindAnother,
+        afterTwoOfItsChunks,
+        afterTwoOfItsChunksJustBeforeTheWriterGoes
+    };
+
+    struct Case
+    {
+        const char* what;
+        When when;
+        const char* trace;
+    };
+
+    const Case cases[] = {
+        { "before it is written", When::beforeItIsWritten, "SysEx of 50 bytes not sent whole (0 sent): cancelled" },
+        { "while it waits behind another",
+          When::whileItWaitsBehindAnother,
+          "SysEx of 50 bytes not sent whole (0 sent): cancelled" },
+        { "after two of its chunks",
+          When::afterTwoOfItsChunks,
+          "SysEx of 50 bytes not sent whole (20 sent): cancelled, ended with an F7" },
+        { "after two of its chunks, just before the writer goes",
+          When::afterTwoOfItsChunksJustBeforeTheWriterGoes,
+          "SysEx of 50 bytes not sent whole (20 sent): cancelled, ended with an F7" },
+    };
+
+    // Chunks of 10 bytes, two of them let into the buffers at once, one more
+    // for each 10 ms that pass on the test's clock.
+    const SysexWriter::Pacing pacing{ 10, 20, 1000.0 };
+    const auto ahead = sysex (28, 0x30); // three chunks
+    const auto cancelled = sysex (48);   // five chunks
+    const auto behind = sysex (3, 0x10);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RecordingOutput output;
+        ManualClock clock;
+        Completions completions;
+        StderrCapture capture;
+        const auto handle = std::make_shared<RecordingHandle>();
+        Bytes expected;
+
+        {
+            SysexWriter writer (output, pacing, clock.function());
+
+            switch (c.when)
+            {
+                case When::beforeItIsWritten:
+                    handle->cancel();
+                    writer.write (cancelled, completions.next(), handle);
+                    break;
+
+                case When::whileItWaitsBehindAnother:
+                    writer.write (ahead, completions.next());
+                    writer.write (cancelled, completions.next(), handle);
+                    ASSERT_TRUE (waitForChunks (output, 2));
+                    handle->cancel();
+                    expected = ahead;
+                    break;
+
+                case When::afterTwoOfItsChunks:
+                case When::afterTwoOfItsChunksJustBeforeTheWriterGoes:
+                    writer.write (cancelled, completions.next(), handle);
+                    ASSERT_TRUE (waitForChunks (output, 2));
+                    handle->cancel();
+                    expected.assign (cancelled.begin(), cancelled.begin() + 20);
+                    expected.push_back (0xF7);
+                    break;
+            }
+
+            if (c.when == When::afterTwoOfItsChunksJustBeforeTheWriterGoes)
+            {
+                // Its thread may have ended the message or not: the F7 goes once all the same.
+            }
+            else
+            {
+                writer.write (behind, completions.next());
+                expected.insert (expected.end(), behind.begin(), behind.end());
+
+                // Time enough for every chunk of the cancelled message, had it gone on.
+                const auto numCompletions = c.when == When::whileItWaitsBehindAnother ? 2u : 1u;
+                ASSERT_TRUE (clock.runUntil ([&] { return completions.results.size() >= numCompletions; }));
+                ASSERT_TRUE (clock.runUntil ([&] { return clock.now > 200.0; }));
+            }
+        }
+
+        MessageLoop::run (30);
+        EXPECT_EQ (joined (output.getChunks()), expected);
+        EXPECT_EQ (std::count (completions.results.begin(), completions.results.end(), false), 0)
+            << "a cancelled message is completed by nobody";
+        EXPECT_TRUE (capture.lines().contains (c.trace)) << capture.text();
+
+        // The reports stop with the last chunk that left.
+        const auto reports = handle->getReports();
+        const auto sentOfIt =
+            c.when == When::afterTwoOfItsChunks || c.when == When::afterTwoOfItsChunksJustBeforeTheWriterGoes ? 2u : 0u;
+        EXPECT_EQ (reports.size(), sentOfIt);
+        EXPECT_FALSE (handle->haveLastBytesLeft());
+    }
+}
+
+TEST (SysexWriter, AMessagesLastBytesAreMarkedJustBeforeThePortTakesThemAndEachChunkIsReported)
+{
+    for (const auto numDataBytes : { 3, 48 }) // one chunk, sent at once; five chunks, on the writer's thread
+    {
+        SCOPED_TRACE (numDataBytes);
+        RecordingOutput output;
+        Completions completions;
+        const auto handle = std::make_shared<RecordingHandle>();
+
+        // What a receiver that answers the whole message at once would find.
+        std::mutex marksLock;
+        std::vector<bool> marks;
+        output.onSend = [&] (const juce::uint8*, int)
+        {
+            const std::lock_guard<std::mutex> guard (marksLock);
+            marks.push_back (handle->haveLastBytesLeft());
+        };
+
+        SysexWriter writer (output, { 10, 10, 0.0 });
+        writer.write (sysex (numDataBytes), completions.next(), handle);
+        ASSERT_TRUE (completions.waitFor (1));
+        EXPECT_EQ (completions.results, std::vector<bool>{ true });
+
+        const auto numChunks = SysexWriter::split (numDataBytes + 2, 10).size();
+        std::vector<bool> expectedMarks (numChunks, false);
+        expectedMarks.back() = true;
+        std::vector<std::pair<int, int>> expectedReports;
+
+        for (const auto& chunk : SysexWriter::split (numDataBytes + 2, 10))
+            expectedReports.emplace_back (chunk.offset + chunk.size, numDataBytes + 2);
+
+        const std::lock_guard<std::mutex> guard (marksLock);
+        EXPECT_EQ (marks, expectedMarks);
+        EXPECT_EQ (handle->getReports(), expectedReports);
     }
 }

@@ -12,6 +12,14 @@ namespace
 // which the kernel's 4096-byte bridge to a USB port truncates. Here each call
 // is one SysEx event carrying exactly the given bytes, which the kernel writes
 // to the device's port unchanged.
+//
+// Each event goes to the device's port by its address, not to the port's
+// subscribers: with the device gone there are no subscribers, and a send to
+// none succeeds. By address, the sequencer refuses a port that is gone
+// (-ENOENT), and one that came back under the same address after our
+// subscription went with the old one (-ENODEV). The subscription stays all
+// the same: the kernel opens a hardware port's raw MIDI output only while the
+// port has a subscriber, and refuses events to it otherwise (-ENODEV).
 class SequencerOutput : public MidiPortAccess::Output
 {
 public:
@@ -32,6 +40,9 @@ public:
             || port.isEmpty())
             return false;
 
+        destinationClient = client.getIntValue();
+        destinationPort = port.getIntValue();
+
         if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
         {
             sequencer = nullptr;
@@ -44,7 +55,7 @@ public:
                                               SND_SEQ_PORT_CAP_READ,
                                               SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
 
-        return ownPort >= 0 && snd_seq_connect_to (sequencer, ownPort, client.getIntValue(), port.getIntValue()) >= 0;
+        return ownPort >= 0 && snd_seq_connect_to (sequencer, ownPort, destinationClient, destinationPort) >= 0;
     }
 
     bool sendSysex (const juce::uint8* bytes, int numBytes) override
@@ -52,7 +63,7 @@ public:
         snd_seq_event_t event;
         snd_seq_ev_clear (&event);
         snd_seq_ev_set_source (&event, ownPort);
-        snd_seq_ev_set_subs (&event);
+        snd_seq_ev_set_dest (&event, (unsigned char) destinationClient, (unsigned char) destinationPort);
         snd_seq_ev_set_direct (&event);
         snd_seq_ev_set_sysex (&event, (unsigned int) numBytes, const_cast<juce::uint8*> (bytes));
         return snd_seq_event_output_direct (sequencer, &event) >= 0;
@@ -64,6 +75,7 @@ private:
     const juce::MidiDeviceInfo destination;
     snd_seq_t* sequencer = nullptr;
     int ownPort = -1;
+    int destinationClient = -1, destinationPort = -1;
 
     JUCE_DECLARE_NON_COPYABLE (SequencerOutput)
 };

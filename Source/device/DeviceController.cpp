@@ -37,7 +37,18 @@ void DeviceController::setDelegate (Delegate* newDelegate) { delegate = newDeleg
 void DeviceController::close()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    closeLink();
+}
+
+void DeviceController::closeLink()
+{
+    const auto wasOpen = midi->getDevicePortsDescriptor().has_value();
     midi->close();
+    snapshotListAsked = false;
+
+    // An upload that has left on it waits for an answer that cannot come now.
+    if (wasOpen)
+        sendActionMessage (notSentMessage);
 }
 
 //==============================================================================
@@ -47,8 +58,18 @@ void DeviceController::timerCallback()
 
     const auto wanted = getWantedPorts();
 
-    if (wanted != midi->getDevicePortsDescriptor())
+    // Ports unplugged and plugged in again between two ticks may come back
+    // under the same identifiers, but the link's connections went with the old
+    // ones: a link that lost a port is opened again whatever the identifiers.
+    const auto linkLostPort = midi->hasLostDevicePort();
+
+    if (linkLostPort)
+        trace ("MIDI link: a device port went away");
+
+    if (wanted != midi->getDevicePortsDescriptor() || linkLostPort)
     {
+        closeLink();
+
         if (wanted.has_value() && midi->open (*wanted))
         {
             device.reset();
@@ -59,7 +80,6 @@ void DeviceController::timerCallback()
         }
         else
         {
-            midi->close();
             device.reset();
         }
     }
@@ -67,7 +87,7 @@ void DeviceController::timerCallback()
     // The properties stay as the step above left them: only the link goes.
     if (isBootloaderAvailable())
     {
-        midi->close();
+        closeLink();
         device.setConnectionStatus (Device::ConnectionStatus::UpdateMode);
     }
     else if (device.getConnectionStatus() == Device::ConnectionStatus::UpdateMode)
@@ -130,6 +150,7 @@ void DeviceController::requestSnapshots()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     trace ("requested snapshots");
+    snapshotListAsked = true;
     midi->sendRequestSysex (QuorvelCommand::composeMessage (Type::FileRequest, Object::SnapshotList));
 }
 
@@ -140,9 +161,17 @@ void DeviceController::switchToUpdateMode()
     midi->sendRequestSysex (QuorvelCommand::composeMessage (Type::SystemCall, Object::QuorvelInfo));
 }
 
-void DeviceController::sendPreset (juce::File file, SysexWriter::Progress onBytesSent)
+void DeviceController::sendPreset (juce::File file, std::shared_ptr<SysexWriter::Handle> upload)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Stopped (its job cancelled or ended) before its turn came.
+    if (upload != nullptr && upload->isCancelled())
+    {
+        trace ("preset upload cancelled before it was sent");
+        return;
+    }
+
     trace ("requested preset upload");
 
     // The upload job waits for the controller's answer, which cannot come for
@@ -162,7 +191,7 @@ void DeviceController::sendPreset (juce::File file, SysexWriter::Progress onByte
     midi->sendJsonSysex (QuorvelCommand::composeMessage (Type::FileUpload, Object::FilePreset),
                          JsonAsciiEscaper::escape (file.loadFileAsString()),
                          onFinished,
-                         std::move (onBytesSent));
+                         std::move (upload));
 }
 
 void DeviceController::switchSnapshotBank (juce::uint8 bankNumber)
@@ -221,6 +250,11 @@ std::optional<Device::ConnectionConfiguration> DeviceController::getActiveConnec
         return connectionConfigurationFromPortsDescriptor (*open);
 
     return std::nullopt;
+}
+
+void DeviceController::setSysexPacing (SysexWriter::Pacing pacing, SysexWriter::Clock clock)
+{
+    midi->setSysexPacing (pacing, std::move (clock));
 }
 
 Device::ConnectionConfiguration
@@ -349,7 +383,16 @@ void DeviceController::midiControllerDidReceiveUnknownControlMessage (juce::uint
 void DeviceController::midiControllerDidLoseControlMessage (juce::uint32 ts)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    traceReceived (ts, " lost a CTRL message on its way in");
+    traceReceived (ts, " lost CTRL messages on their way in");
+
+    if (device.getConnectionStatus() == Device::ConnectionStatus::Connecting)
+        requestInfo();
+
+    requestMemoryInfo();
     requestPreset();
-    requestSnapshots();
+
+    if (snapshotListAsked)
+        requestSnapshots();
+
+    sendActionMessage (answerMayBeLostMessage);
 }

@@ -15,11 +15,18 @@
 // current. It sends every request, stores what the model keeps of the answers,
 // broadcasts the controller's "Ack" and "Nack" as action messages and hands the
 // rest to its delegate. A preset upload that cannot reach the controller whole
-// (the control output is closed, or closes before the upload has left) is
-// broadcast as "NotSent", since no answer will come for it. When an answer is
-// lost on its way in, it asks once more for the current preset and the
-// snapshot list, the answers that are large enough to be lost and that the
-// user looks at first; both requests are harmless to repeat.
+// (the control output is closed, closes before the upload has left, or refuses
+// it) is broadcast as "NotSent", since no answer will come for it; so is every
+// close of the link, since an upload that has left on it gets no answer any
+// more. A link whose device port went away is opened again at the next tick,
+// even when the ports are back under the same identifiers.
+//
+// When the system's input overflowed, any answer may be lost, whole: it asks
+// again for what it has asked for since the link opened (the device info while
+// the status still waits for it, the memory info, the preset, and the snapshot
+// list once it has been asked for; all harmless to repeat), and broadcasts
+// "AnswerMayBeLost" for an upload that waits for its answer. Requests are not
+// tracked otherwise.
 class DeviceController : public juce::ActionBroadcaster, private juce::Timer, private Midi::Delegate
 {
 public:
@@ -44,11 +51,13 @@ public:
         byCaller
     };
 
-    // The action messages: the controller's answers to an upload, and an
-    // upload that did not leave whole.
+    // The action messages: the controller's answers to an upload, an upload
+    // that did not leave whole or whose answer cannot come (the link closed),
+    // and an answer that may have been lost on its way in.
     static constexpr const char* ackMessage = "Ack";
     static constexpr const char* nackMessage = "Nack";
     static constexpr const char* notSentMessage = "NotSent";
+    static constexpr const char* answerMayBeLostMessage = "AnswerMayBeLost";
 
     // The controller's USB bootloader on the bus, for the firmware update too.
     static constexpr juce::uint16 bootloaderVendorId = 0x16C0;
@@ -65,9 +74,9 @@ public:
 
     //==========================================================================
     void switchToUpdateMode();
-    // `onBytesSent`, when given, follows the upload as it leaves (see
-    // Midi::sendJsonSysex); it may be called on another thread.
-    void sendPreset (juce::File file, SysexWriter::Progress onBytesSent = {});
+    // `upload`, when given, follows the upload as it leaves and can stop it
+    // (see Midi::sendJsonSysex); one already stopped sends nothing.
+    void sendPreset (juce::File file, std::shared_ptr<SysexWriter::Handle> upload = {});
     void switchSnapshotBank (juce::uint8 bankNumber);
     void updateSnapshot (juce::uint8 bankNumber, juce::uint8 slot, juce::String jsonText);
     void removeSnapshot (juce::uint8 bankNumber, juce::uint8 slot);
@@ -86,6 +95,10 @@ public:
     // The ports the link has open; empty when none are.
     std::optional<Device::ConnectionConfiguration> getActiveConnectionConfiguration() const;
 
+    // How the link cuts and paces what it sends, from its next open on (see
+    // Midi::setSysexPacing).
+    void setSysexPacing (SysexWriter::Pacing pacing, SysexWriter::Clock clock = {});
+
     // One round of the supervision.
     void timerCallback() override;
 
@@ -99,6 +112,9 @@ private:
 
     std::optional<Midi::DevicePortsDescriptor> getWantedPorts() const;
     bool isBootloaderAvailable();
+
+    // Closes the link, telling an upload that waits for its answer on it.
+    void closeLink();
 
     void requestInfo();
     void requestMemoryInfo();
@@ -125,6 +141,9 @@ private:
     std::unique_ptr<Midi> midi;
     Device device;
     Delegate* delegate = nullptr;
+
+    // Whether the snapshot list has been asked for since the link opened.
+    bool snapshotListAsked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceController)
 };

@@ -261,7 +261,7 @@ bool Midi::open (DevicePortsDescriptor descriptor)
         }
     }
 
-    controlWriter = std::make_unique<SysexWriter> (*midiOutput[controlIndex], sysexPacing);
+    controlWriter = std::make_unique<SysexWriter> (*midiOutput[controlIndex], sysexPacing, sysexClock);
 
     juce::Logger::outputDebugString ("CONNECTED: " + descriptor.toString());
     return true;
@@ -291,6 +291,7 @@ void Midi::close()
     // Once the inputs are stopped nothing more is posted; what is still queued
     // belongs to ports that are gone.
     ++liveness->generation;
+    devicePortLost = false;
 }
 
 void Midi::sendRequestSysex (juce::Array<juce::uint8> data)
@@ -302,19 +303,23 @@ void Midi::sendRequestSysex (juce::Array<juce::uint8> data)
 void Midi::sendJsonSysex (juce::Array<juce::uint8> header,
                           juce::String jsonText,
                           std::function<void (bool sentWhole)> onFinished,
-                          SysexWriter::Progress onProgress)
+                          std::shared_ptr<SysexWriter::Handle> handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // The bytes as the text holds them, counted as such (see JsonAsciiEscaper::escape).
     const auto* utf8 = jsonText.toRawUTF8();
-    sendOnControlOutput (frame (header, utf8, std::strlen (utf8)), std::move (onFinished), std::move (onProgress));
+    sendOnControlOutput (frame (header, utf8, std::strlen (utf8)), std::move (onFinished), std::move (handle));
 }
 
-void Midi::setSysexPacing (SysexWriter::Pacing newPacing) { sysexPacing = newPacing; }
+void Midi::setSysexPacing (SysexWriter::Pacing newPacing, SysexWriter::Clock newClock)
+{
+    sysexPacing = newPacing;
+    sysexClock = std::move (newClock);
+}
 
 void Midi::sendOnControlOutput (std::vector<juce::uint8> message,
                                 std::function<void (bool)> onFinished,
-                                SysexWriter::Progress onProgress)
+                                std::shared_ptr<SysexWriter::Handle> handle)
 {
     SysexWriter::Completion completion;
 
@@ -327,13 +332,13 @@ void Midi::sendOnControlOutput (std::vector<juce::uint8> message,
 
     if (controlWriter == nullptr)
     {
-        if (completion)
+        if (completion && (handle == nullptr || ! handle->isCancelled()))
             juce::MessageManager::callAsync ([completion = std::move (completion)] { completion (false); });
 
         return;
     }
 
-    controlWriter->write (std::move (message), std::move (completion), std::move (onProgress));
+    controlWriter->write (std::move (message), std::move (completion), std::move (handle));
 }
 
 std::optional<Midi::DevicePortsDescriptor> Midi::getDevicePortsDescriptor() const
@@ -364,9 +369,23 @@ void Midi::handleIncomingMidiMessage (MidiPortAccess::Input* source, const juce:
         postMessageToList (message, "CTRL", true);
 }
 
-void Midi::handleIncomingSysexLost (MidiPortAccess::Input* source)
+bool Midi::hasLostDevicePort() const { return devicePortLost.load(); }
+
+void Midi::handleInputPortGone (MidiPortAccess::Input* source)
 {
-    // Only the controller's answers are asked for, and so can be asked for again.
+    if (source == nullptr)
+        return;
+
+    for (const auto& slot : midiInput)
+        if (source == slot.published.load())
+            devicePortLost = true;
+}
+
+void Midi::handleIncomingEventsLost (MidiPortAccess::Input* source)
+{
+    // An overflow is reported on every input; only the controller's answers
+    // are asked for, and so can be asked for again: the control input's report
+    // stands for the overflow, once.
     if (source == nullptr || source != midiInput[controlIndex].published.load())
         return;
 

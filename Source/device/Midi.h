@@ -57,8 +57,9 @@ public:
         virtual void midiControllerDidReceiveUnknownControlMessage (juce::uint32 ts,
                                                                     const juce::MidiMessage& message) = 0;
 
-        // A SysEx from the control input was lost on its way in (the system's
-        // input overflowed): whatever answer it was never arrives.
+        // Messages from the control input may have been lost on their way in,
+        // whole ones among them (the system's input overflowed): whatever
+        // answers they were never arrive. Once per overflow.
         virtual void midiControllerDidLoseControlMessage (juce::uint32 ts) = 0;
     };
 
@@ -126,23 +127,30 @@ public:
     // given, is called later on the message thread, unless the link is gone by
     // then: true once the whole message has left, false when it could not
     // (the control output was closed before it had, or refused a chunk).
-    // `onProgress`, when given, follows the bytes as they leave, on the thread
-    // that sends them (see SysexWriter::Progress).
+    // `handle`, when given, follows the bytes as they leave and can stop them
+    // (see SysexWriter::Handle); a message stopped through it is not finished.
     void sendJsonSysex (juce::Array<juce::uint8> header,
                         juce::String jsonText,
                         std::function<void (bool sentWhole)> onFinished = {},
-                        SysexWriter::Progress onProgress = {});
+                        std::shared_ptr<SysexWriter::Handle> handle = {});
 
-    // How long messages are cut and paced on the control output, from the
-    // next open on; SysexWriter::Pacing::forUsbMidi() unless set.
-    void setSysexPacing (SysexWriter::Pacing newPacing);
+    // How long messages are cut and paced on the control output, and the
+    // clock they are paced by, from the next open on;
+    // SysexWriter::Pacing::forUsbMidi() and the writer's own clock unless set.
+    void setSysexPacing (SysexWriter::Pacing newPacing, SysexWriter::Clock newClock = {});
 
     // The six open ports; empty when the control input is not open.
     std::optional<DevicePortsDescriptor> getDevicePortsDescriptor() const;
 
+    // True once one of the open inputs has reported its device port gone: the
+    // link is dead even if ports come back under the same identifiers, and
+    // only a new open() (or close()) ends that.
+    bool hasLostDevicePort() const;
+
     // Called on an input's thread.
     void handleIncomingMidiMessage (MidiPortAccess::Input* source, const juce::MidiMessage& message) override;
-    void handleIncomingSysexLost (MidiPortAccess::Input* source) override;
+    void handleIncomingEventsLost (MidiPortAccess::Input* source) override;
+    void handleInputPortGone (MidiPortAccess::Input* source) override;
 
     //==========================================================================
     // The controller's port names: true for one of its inputs (outputs), with
@@ -184,7 +192,7 @@ private:
     // `message` is the whole SysEx, F0 to F7.
     void sendOnControlOutput (std::vector<juce::uint8> message,
                               std::function<void (bool)> onFinished,
-                              SysexWriter::Progress onProgress = {});
+                              std::shared_ptr<SysexWriter::Handle> handle = {});
 
     std::atomic<Delegate*> delegate{ nullptr };
     const std::shared_ptr<Liveness> liveness;
@@ -192,8 +200,13 @@ private:
     std::unique_ptr<MidiPortAccess::Output> midiOutput[3];
     InputSlot midiInput[3];
 
+    // Set by an input thread when a port of the open link went away; cleared
+    // by close() once its inputs are stopped.
+    std::atomic<bool> devicePortLost{ false };
+
     // The control output's writer, while it is open.
     SysexWriter::Pacing sysexPacing = SysexWriter::Pacing::forUsbMidi();
+    SysexWriter::Clock sysexClock;
     std::unique_ptr<SysexWriter> controlWriter;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Midi)

@@ -21,9 +21,14 @@ public:
         virtual ~InputCallback() = default;
         virtual void handleIncomingMidiMessage (Input* source, const juce::MidiMessage& message) = 0;
 
-        // A SysEx that was on its way from `source` was lost, whole or in
-        // part, because the system's input overflowed; nothing of it arrives.
-        virtual void handleIncomingSysexLost (Input* source) = 0;
+        // The system's input overflowed: events of `source` may be gone, whole
+        // messages among them, and a SysEx under way on it is not handed on.
+        virtual void handleIncomingEventsLost (Input* source) = 0;
+
+        // The device's port behind `source` went away (unplugged), or its
+        // connection to the application ended: nothing more arrives on this
+        // input until it is opened again.
+        virtual void handleInputPortGone (Input* source) = 0;
     };
 
     // An open input port. It delivers only between start() and stop(); once

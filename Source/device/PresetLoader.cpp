@@ -2,7 +2,7 @@
 
 #include "device/DeviceController.h"
 
-void PresetLoader::Progress::bytesSent (int sent, int total)
+void PresetLoader::Upload::bytesSent (int sent, int total)
 {
     value = total > 0 ? juce::jlimit (0.0, 1.0, (double) sent / (double) total) : 1.0;
 }
@@ -11,9 +11,15 @@ void PresetLoader::Progress::bytesSent (int sent, int total)
 PresetLoader::PresetLoader (juce::File presetFile)
     : juce::ThreadWithProgressWindow ("Preset Upload", true, true, 10000), file (std::move (presetFile))
 {
+    addListener (this);
 }
 
-PresetLoader::~PresetLoader() = default;
+PresetLoader::~PresetLoader()
+{
+    // The base stops the thread once this part is gone: no call may reach it then.
+    removeListener (this);
+    upload->cancel();
+}
 
 void PresetLoader::run()
 {
@@ -23,16 +29,19 @@ void PresetLoader::run()
     setProgress (-1.0);
 
     requestSent = true;
-    sendPreset (file, [sharedProgress = progress] (int sent, int total) { sharedProgress->bytesSent (sent, total); });
+    sendPreset (file, upload);
 
     while (! responseReceived && ! threadShouldExit())
     {
-        shown = progress->get();
+        shown = upload->getProgress();
         setProgress (shown);
-        juce::Thread::sleep (Progress::tickMilliseconds);
+        juce::Thread::sleep (Upload::tickMilliseconds);
     }
 
-    juce::Thread::sleep (Progress::tickMilliseconds);
+    // What has not left by now never will.
+    upload->cancel();
+
+    juce::Thread::sleep (Upload::tickMilliseconds);
 
     const auto answer = getResponse();
 
@@ -42,11 +51,36 @@ void PresetLoader::run()
         juce::Logger::outputDebugString ("Failed to send preset");
 }
 
+void PresetLoader::exitSignalSent() { upload->cancel(); }
+
 void PresetLoader::actionListenerCallback (const juce::String& message)
 {
-    if (! requestSent
-        || (message != DeviceController::ackMessage && message != DeviceController::nackMessage
-            && message != DeviceController::notSentMessage))
+    if (! requestSent)
+        return;
+
+    const auto isAnswer = message == DeviceController::ackMessage || message == DeviceController::nackMessage;
+
+    if (message == DeviceController::answerMayBeLostMessage)
+    {
+        // Only an upload that has left whole waits for an answer.
+        if (upload->haveLastBytesLeft() && ! responseReceived)
+        {
+            {
+                const std::lock_guard<std::mutex> guard (responseLock);
+                status = answerMayBeLostStatus;
+            }
+
+            setStatusMessage (answerMayBeLostStatus);
+        }
+
+        return;
+    }
+
+    if (! isAnswer && message != DeviceController::notSentMessage)
+        return;
+
+    // An answer before the upload's last bytes have left answers something else.
+    if (isAnswer && ! upload->haveLastBytesLeft())
         return;
 
     {
@@ -66,4 +100,10 @@ juce::String PresetLoader::getResponse()
 {
     const std::lock_guard<std::mutex> guard (responseLock);
     return response;
+}
+
+juce::String PresetLoader::getShownStatus() const
+{
+    const std::lock_guard<std::mutex> guard (responseLock);
+    return status;
 }

@@ -96,9 +96,17 @@ void SysexAssembler::inputDidOverflow()
     for (auto& [port, state] : ports)
     {
         if (state.mode == Mode::assembling)
+        {
             drop (port, state, DropReason::overflow);
-        else if (state.mode == Mode::idle)
+        }
+        else
+        {
+            // Between messages, or skipping the rest of one dropped before: a
+            // piece without a start that comes next may be a later message's,
+            // whose start was lost in this overflow.
+            state.mode = Mode::idle;
             state.overflowed = true;
+        }
     }
 }
 

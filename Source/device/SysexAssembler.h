@@ -25,7 +25,8 @@
 //   may be gone; and a piece without a start that follows an overflow, whose
 //   start may have been lost in it.
 // The rest of a dropped message (its later pieces, up to its F7) is skipped
-// without a further report.
+// without a further report, until an overflow: what comes without a start
+// after it may be a later message whose start was lost, and is reported.
 //
 // Channel and system messages are handed on at once, in the order they came,
 // with their time stamps; a SysEx carries the time stamp of its first piece.

@@ -28,10 +28,21 @@ SysexWriter::~SysexWriter()
     wakeUp.signal();
     stopThread (stopTimeoutMilliseconds);
 
+    // The thread is gone: nothing else sends now.
     const juce::ScopedLock guard (lock);
 
     for (auto& pending : queue)
     {
+        if (pending.isCancelled())
+        {
+            // Only the message at the front can have begun to leave.
+            if (pending.nextChunk > 0)
+                sendEndOfCancelled();
+
+            traceUnsent (pending, pending.nextChunk > 0 ? "cancelled, ended with an F7" : "cancelled");
+            continue;
+        }
+
         traceUnsent (pending, "the output was closed");
         complete (std::move (pending.onFinished), false);
     }
@@ -39,11 +50,19 @@ SysexWriter::~SysexWriter()
     queue.clear();
 }
 
-void SysexWriter::write (std::vector<juce::uint8> message, Completion onFinished, Progress onProgress)
+void SysexWriter::Handle::bytesSent (int, int) {}
+
+void SysexWriter::write (std::vector<juce::uint8> message, Completion onFinished, std::shared_ptr<Handle> handle)
 {
     jassert (message.size() >= 2 && message.front() == 0xF0 && message.back() == 0xF7);
 
     const auto size = (int) message.size();
+
+    if (handle != nullptr && handle->isCancelled())
+    {
+        traceUnsent (size, 0, "cancelled");
+        return;
+    }
 
     {
         const juce::ScopedLock guard (lock);
@@ -51,20 +70,23 @@ void SysexWriter::write (std::vector<juce::uint8> message, Completion onFinished
 
         if (queue.empty() && size <= pacing.chunkSize && millisecondsUntilRoomFor (size, now) <= 0.0)
         {
+            if (handle != nullptr)
+                handle->lastBytesLeave();
+
             const auto sent = output.sendSysex (message.data(), size);
             account (size, now);
 
             if (! sent)
                 traceUnsent (size, 0, "the port refused a chunk");
-            else if (onProgress)
-                onProgress (size, size);
+            else if (handle != nullptr)
+                handle->bytesSent (size, size);
 
             complete (std::move (onFinished), sent);
             return;
         }
 
         queue.push_back (
-            { std::move (message), split (size, pacing.chunkSize), 0, std::move (onFinished), std::move (onProgress) });
+            { std::move (message), split (size, pacing.chunkSize), 0, std::move (onFinished), std::move (handle) });
     }
 
     wakeUp.signal();
@@ -107,6 +129,7 @@ int SysexWriter::sendNextChunk()
 {
     Pending* pending = nullptr;
     Chunk chunk{};
+    bool ending = false; // a cancelled message that had begun to leave
 
     {
         const juce::ScopedLock guard (lock);
@@ -115,15 +138,31 @@ int SysexWriter::sendNextChunk()
             return -1;
 
         pending = &queue.front();
-        chunk = pending->chunks[pending->nextChunk];
-        const auto now = clock();
-        const auto wait = millisecondsUntilRoomFor (chunk.size, now);
 
-        // Limited before it becomes an int: a slow enough pacing waits longer than an int can count.
-        if (wait > 0.0)
-            return (int) juce::jlimit (1.0, (double) longestNapMilliseconds, std::ceil (wait));
+        if (pending->isCancelled() && pending->nextChunk == 0)
+        {
+            traceUnsent (*pending, "cancelled");
+            queue.pop_front();
+            return 0;
+        }
 
-        account (chunk.size, now);
+        ending = pending->isCancelled();
+
+        if (! ending)
+        {
+            chunk = pending->chunks[pending->nextChunk];
+            const auto now = clock();
+            const auto wait = millisecondsUntilRoomFor (chunk.size, now);
+
+            // Limited before it becomes an int: a slow enough pacing waits longer than an int can count.
+            if (wait > 0.0)
+                return (int) juce::jlimit (1.0, (double) longestNapMilliseconds, std::ceil (wait));
+
+            account (chunk.size, now);
+
+            if (pending->handle != nullptr && pending->nextChunk + 1 == pending->chunks.size())
+                pending->handle->lastBytesLeave();
+        }
     }
 
     // Sent without the lock: the port may block while the system's buffers are
@@ -131,10 +170,21 @@ int SysexWriter::sendNextChunk()
     // this thread takes messages off the queue, and a message added meanwhile
     // goes behind this one, so `pending` stays valid and nothing is sent in
     // between.
+    if (ending)
+    {
+        // What has left is ended at once, whatever the pacing: one byte.
+        sendEndOfCancelled();
+
+        const juce::ScopedLock guard (lock);
+        traceUnsent (*pending, "cancelled, ended with an F7");
+        queue.pop_front();
+        return 0;
+    }
+
     const auto sent = output.sendSysex (pending->bytes.data() + chunk.offset, chunk.size);
 
-    if (sent && pending->onProgress)
-        pending->onProgress (chunk.offset + chunk.size, (int) pending->bytes.size());
+    if (sent && pending->handle != nullptr)
+        pending->handle->bytesSent (chunk.offset + chunk.size, (int) pending->bytes.size());
 
     const juce::ScopedLock guard (lock);
 
@@ -142,7 +192,10 @@ int SysexWriter::sendNextChunk()
     {
         // The rest of this message is useless now; what follows starts afresh with its own F0.
         traceUnsent (*pending, "the port refused a chunk");
-        complete (std::move (pending->onFinished), false);
+
+        if (! pending->isCancelled())
+            complete (std::move (pending->onFinished), false);
+
         queue.pop_front();
     }
     else if (++pending->nextChunk == pending->chunks.size())
@@ -152,6 +205,18 @@ int SysexWriter::sendNextChunk()
     }
 
     return 0;
+}
+
+bool SysexWriter::sendEndOfCancelled()
+{
+    static constexpr juce::uint8 end = 0xF7;
+
+    {
+        const juce::ScopedLock guard (lock);
+        account (1, clock());
+    }
+
+    return output.sendSysex (&end, 1);
 }
 
 //==============================================================================

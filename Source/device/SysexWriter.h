@@ -2,8 +2,10 @@
 
 #include "device/MidiPortAccess.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The one writer of an output port: every SysEx for that port goes through it.
@@ -20,7 +22,8 @@
 // thread, when nothing waits ahead of it.
 //
 // Messages are written from one thread (the link's, the message thread);
-// completions are called on the message thread.
+// completions are called on the message thread. A message written with a
+// Handle can be followed and stopped by its writer from any thread.
 class SysexWriter : private juce::Thread
 {
 public:
@@ -48,24 +51,53 @@ public:
 
     // Called on the message thread when the message has left whole (true), or
     // when it cannot (false): the writer was destroyed first, or the port
-    // refused a chunk.
+    // refused a chunk. A cancelled message is not completed.
     using Completion = std::function<void (bool sentWhole)>;
 
-    // Called after each chunk that the port has taken, on the thread that sent
-    // it (the writer's own, or the caller's for a message sent at once), with
-    // the bytes of the message sent so far and its size.
-    using Progress = std::function<void (int bytesSent, int totalBytes)>;
+    // One message's bond with whoever wrote it, shared by the two: it follows
+    // the bytes as they leave, tells when the last of them go, and stops the
+    // message. Any thread may use it, before the message is written, while it
+    // leaves and after.
+    class Handle
+    {
+    public:
+        virtual ~Handle() = default;
+
+        // Called after each chunk that the port has taken, on the thread that
+        // sent it (the writer's own, or the caller's for a message sent at
+        // once), with the bytes of the message sent so far and its size.
+        virtual void bytesSent (int sent, int total);
+
+        // No further chunk of the message leaves (one being handed to the port
+        // at this moment still goes). When some of it had left, the writer
+        // ends it with an F7 of its own, so that the receiver is not left
+        // inside an open SysEx. A message cancelled before it is written is
+        // never sent.
+        void cancel() { cancelled = true; }
+        bool isCancelled() const { return cancelled.load(); }
+
+        // Set by the writer just before the message's last bytes are handed to
+        // the port: whatever the receiver answers to the whole message comes
+        // after it.
+        void lastBytesLeave() { lastBytesLeft = true; }
+        bool haveLastBytesLeft() const { return lastBytesLeft.load(); }
+
+    private:
+        std::atomic<bool> cancelled{ false };
+        std::atomic<bool> lastBytesLeft{ false };
+    };
 
     // Writes to `output`, which must outlive the writer. Without a clock the
     // writer uses the framework's high-resolution millisecond counter.
     SysexWriter (MidiPortAccess::Output& output, Pacing pacing, Clock clock = {});
 
     // Stops the thread after the chunk under way (if any) and drops what is
-    // unsent: each dropped message is traced and completed with false.
+    // unsent: each dropped message is traced and completed with false, but a
+    // cancelled one, which still gets the F7 it is owed.
     ~SysexWriter() override;
 
     // One complete SysEx, F0 to F7.
-    void write (std::vector<juce::uint8> message, Completion onFinished = {}, Progress onProgress = {});
+    void write (std::vector<juce::uint8> message, Completion onFinished = {}, std::shared_ptr<Handle> handle = {});
 
     // Where a message of `messageSize` bytes is cut: as few chunks as
     // `chunkSize` allows, of nearly equal size (they differ by one byte at
@@ -85,7 +117,9 @@ private:
         std::vector<Chunk> chunks;
         size_t nextChunk = 0;
         Completion onFinished;
-        Progress onProgress;
+        std::shared_ptr<Handle> handle;
+
+        bool isCancelled() const { return handle != nullptr && handle->isCancelled(); }
     };
 
     void run() override;
@@ -93,6 +127,10 @@ private:
     // Sends the next chunk when there is room for it; returns how many
     // milliseconds to wait before trying again (-1: nothing to send).
     int sendNextChunk();
+
+    // Ends a cancelled message that had begun to leave; true when the port
+    // took the F7.
+    bool sendEndOfCancelled();
 
     double millisecondsUntilRoomFor (int numBytes, double now) const;
     double backlogAt (double now) const;

@@ -5,6 +5,9 @@ namespace
 // The answer put in place by a ScopedAnswer; null means the system's chooser.
 FileChoice::Answer* answerInUse = nullptr;
 
+// The watch put in place by a ScopedWatch; null when nobody watches.
+FileChoice::ScopedWatch* watchInUse = nullptr;
+
 std::optional<juce::File> askSystemChooser (const FileChoice::Request& request)
 {
     juce::FileChooser chooser (request.title, juce::File(), request.pattern, true, false, nullptr);
@@ -22,11 +25,27 @@ std::optional<juce::File> FileChoice::ask (const Request& request)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (answerInUse != nullptr)
-        return (*answerInUse) (request);
+    // The watch that heard of the opening hears of the closing, if it is still there.
+    const auto* watch = watchInUse;
 
-    return askSystemChooser (request);
+    if (watch != nullptr && watch->onOpen != nullptr)
+        watch->onOpen();
+
+    auto chosen = answerInUse != nullptr ? (*answerInUse) (request) : askSystemChooser (request);
+
+    if (watch != nullptr && watch == watchInUse && watch->onClose != nullptr)
+        watch->onClose();
+
+    return chosen;
 }
+
+FileChoice::ScopedWatch::ScopedWatch (std::function<void()> open, std::function<void()> close)
+    : onOpen (std::move (open)), onClose (std::move (close)), previous (watchInUse)
+{
+    watchInUse = this;
+}
+
+FileChoice::ScopedWatch::~ScopedWatch() { watchInUse = previous; }
 
 FileChoice::ScopedAnswer::ScopedAnswer (Answer a) : answer (std::move (a)), previous (answerInUse)
 {

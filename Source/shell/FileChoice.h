@@ -31,6 +31,24 @@ public:
     // cancelled (nothing). Message thread only.
     static std::optional<juce::File> ask (const Request& request);
 
+    // Told, on the message thread, when a chooser opens and when it has
+    // closed, for its lifetime. The system's chooser keeps the message loop
+    // turning under it, and a quit in the meantime would leave the window
+    // frozen behind a chooser that no longer answers: the application holds
+    // quitting off while one is open.
+    class ScopedWatch
+    {
+    public:
+        ScopedWatch (std::function<void()> onOpen, std::function<void()> onClose);
+        ~ScopedWatch();
+
+    private:
+        friend class FileChoice;
+        std::function<void()> onOpen, onClose;
+        ScopedWatch* previous;
+        JUCE_DECLARE_NON_COPYABLE (ScopedWatch)
+    };
+
     // Answers every request in place of the system's chooser for its lifetime.
     class ScopedAnswer
     {

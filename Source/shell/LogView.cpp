@@ -4,6 +4,9 @@
 #include "LogMessage.h"
 #include "LogTableCell.h"
 
+#include <optional>
+#include <sys/stat.h>
+
 namespace
 {
 constexpr int buttonStripHeight = 40;
@@ -70,8 +73,50 @@ void LogView::saveButtonClicked()
         saveTo (*target);
 }
 
-void LogView::saveTo (const juce::File& target) const
+namespace
 {
+// The file that `file` leads to through its symbolic links, or `file` when it
+// is none; nothing when the links go round in a circle.
+std::optional<juce::File> followLinks (juce::File file)
+{
+    // As many links as the system itself follows before it gives up.
+    for (int links = 0; links < 40; ++links)
+    {
+        if (! file.isSymbolicLink())
+            return file;
+
+        file = file.getLinkedTarget();
+    }
+
+    return std::nullopt;
+}
+
+// The permission bits of `from`, given to `to`; nothing when `from` is not there.
+void copyPermissions (const juce::File& from, const juce::File& to)
+{
+    struct stat info
+    {
+    };
+
+    if (::stat (from.getFullPathName().toRawUTF8(), &info) == 0)
+        ::chmod (to.getFullPathName().toRawUTF8(), info.st_mode & 07777);
+}
+} // namespace
+
+void LogView::saveTo (const juce::File& chosen) const
+{
+    // Saved over a symbolic link, the log goes to the file that the link leads
+    // to, and the link stays.
+    const auto found = followLinks (chosen);
+
+    if (! found.has_value())
+    {
+        juce::Logger::outputDebugString ("Cannot write log to " + chosen.getFullPathName());
+        return;
+    }
+
+    const auto target = *found;
+
     // The lines go to a file beside the target, which takes the target's place
     // only once every byte is written: a full disk or a failing write leaves the
     // former file whole.
@@ -110,6 +155,9 @@ void LogView::saveTo (const juce::File& target) const
         juce::Logger::outputDebugString ("Cannot write log to " + target.getFullPathName());
         return;
     }
+
+    // A file saved over keeps who may read and write it.
+    copyPermissions (target, temporary.getFile());
 
     if (! temporary.overwriteTargetFileWithTemporary())
         juce::Logger::outputDebugString ("Cannot replace " + target.getFullPathName() + " with the saved log");

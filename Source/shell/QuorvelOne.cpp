@@ -24,7 +24,18 @@ juce::File QuorvelOne::getSavestateFile()
 
 void QuorvelOne::initialise (const juce::String&)
 {
+    // Without a display there is nothing to show the window on: say so and end,
+    // before anything else is touched (the saved state among it).
+    if (const auto displayCheck = XDisplay::check(); displayCheck.failed())
+    {
+        juce::Logger::outputDebugString (displayCheck.getErrorMessage());
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     started = true;
+    display = std::make_unique<XDisplay>();
 
     if (! Helpers::getApplicationDataDirectory().createDirectory())
         juce::Logger::outputDebugString ("ERROR: Could not create app data directory!");
@@ -54,6 +65,8 @@ void QuorvelOne::initialise (const juce::String&)
     startTimer (3000);
 
     keyboardBreak = std::make_unique<KeyboardBreak> ([this] { systemRequestedQuit(); });
+    fileChoiceWatch = std::make_unique<FileChoice::ScopedWatch> ([this] { beginUninterruptibleActivity(); },
+                                                                 [this] { endUninterruptibleActivity(); });
 }
 
 void QuorvelOne::shutdown()
@@ -61,6 +74,7 @@ void QuorvelOne::shutdown()
     if (! started)
         return;
 
+    fileChoiceWatch = nullptr;
     keyboardBreak = nullptr;
     stopTimer();
     updateState();
@@ -74,6 +88,7 @@ void QuorvelOne::shutdown()
     ui = nullptr;
     mainWindow = nullptr;
     deviceController = nullptr;
+    display = nullptr;
 
     saveState();
 }
@@ -83,7 +98,10 @@ void QuorvelOne::systemRequestedQuit()
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (uninterruptibleActivitiesInFlight > 0)
+    {
+        quitWhenActivitiesHaveEnded = true;
         return;
+    }
 
     if (uploadInProgress != nullptr)
     {
@@ -114,6 +132,22 @@ bool mayStartJobOn (const juce::File& file)
     return ! isQuitting();
 }
 } // namespace
+
+void QuorvelOne::beginUninterruptibleActivity()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ++uninterruptibleActivitiesInFlight;
+}
+
+void QuorvelOne::endUninterruptibleActivity()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    --uninterruptibleActivitiesInFlight;
+    jassert (uninterruptibleActivitiesInFlight >= 0);
+
+    if (uninterruptibleActivitiesInFlight == 0 && std::exchange (quitWhenActivitiesHaveEnded, false))
+        systemRequestedQuit();
+}
 
 void QuorvelOne::timerCallback()
 {
@@ -171,7 +205,7 @@ void QuorvelOne::mainComponentDidRequestConnectionConfiguration()
     JUCE_ASSERT_MESSAGE_THREAD
 
     // Quitting waits until the dialog has ended, whatever ends it.
-    ++uninterruptibleActivitiesInFlight;
+    beginUninterruptibleActivity();
 
     auto controller = std::make_shared<DeviceConnectionConfigurationViewController>();
 
@@ -204,8 +238,7 @@ void QuorvelOne::mainComponentDidRequestConnectionConfiguration()
                 saveState();
             }
 
-            --uninterruptibleActivitiesInFlight;
-            jassert (uninterruptibleActivitiesInFlight >= 0);
+            endUninterruptibleActivity();
         });
 }
 
@@ -246,7 +279,7 @@ void QuorvelOne::mainComponentDidRequestFirmwareUpdate (juce::File file)
     if (! mayStartJobOn (file))
         return;
 
-    ++uninterruptibleActivitiesInFlight;
+    beginUninterruptibleActivity();
     deviceController->switchToUpdateMode();
 
     {
@@ -254,8 +287,7 @@ void QuorvelOne::mainComponentDidRequestFirmwareUpdate (juce::File file)
         job.runThread (juce::Thread::Priority::normal);
     }
 
-    --uninterruptibleActivitiesInFlight;
-    jassert (uninterruptibleActivitiesInFlight >= 0);
+    endUninterruptibleActivity();
 }
 
 void QuorvelOne::mainComponentDidRequestPresetUpload (juce::File file)
@@ -270,14 +302,16 @@ void QuorvelOne::mainComponentDidRequestPresetUpload (juce::File file)
         deviceController->addActionListener (&job);
 
         // Called on the job's worker thread: the controller is used on the
-        // message thread only.
-        job.sendPreset = [this] (juce::File fileToSend, PresetLoader::BytesSent bytesSent)
+        // message thread only. The job stops its upload when it ends (Cancel,
+        // a quit), and a stopped upload that comes to its turn only now is
+        // not sent (DeviceController::sendPreset checks).
+        job.sendPreset = [this] (juce::File fileToSend, PresetLoader::BytesSent upload)
         {
             juce::MessageManager::callAsync (
-                [this, fileToSend, bytesSent]
+                [this, fileToSend, upload]
                 {
                     if (deviceController != nullptr)
-                        deviceController->sendPreset (fileToSend, bytesSent);
+                        deviceController->sendPreset (fileToSend, upload);
                 });
         };
 

@@ -2,9 +2,11 @@
 
 #include "device/DeviceController.h"
 #include "model/Model.h"
+#include "shell/FileChoice.h"
 #include "shell/KeyboardBreak.h"
 #include "shell/MainComponent.h"
 #include "shell/MainWindow.h"
+#include "shell/XDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,6 +75,11 @@ public:
 private:
     void timerCallback() override;
 
+    // What holds quitting off (the port dialog, a firmware update, an open file
+    // chooser) begins and ends through these.
+    void beginUninterruptibleActivity();
+    void endUninterruptibleActivity();
+
     void restoreLastSavedState();
     void updateState();
     void saveState();
@@ -84,6 +91,10 @@ private:
     ViewState viewState;
     int uninterruptibleActivitiesInFlight = 0;
 
+    // A quit asked for while something held it off: it is carried out once
+    // nothing holds it off any more.
+    bool quitWhenActivitiesHaveEnded = false;
+
     // The preset upload whose progress window is up, if any. A quit request
     // that the guard lets through meanwhile stops it first and quits once its
     // window has closed: the framework's wait for the job no longer turns the
@@ -91,7 +102,9 @@ private:
     juce::ThreadWithProgressWindow* uploadInProgress = nullptr;
     bool quitWhenUploadHasEnded = false;
 
+    std::unique_ptr<XDisplay> display;
     std::unique_ptr<KeyboardBreak> keyboardBreak;
+    std::unique_ptr<FileChoice::ScopedWatch> fileChoiceWatch;
 
     // Set once start-up has run: a refused second launch gets shutdown() without
     // initialise(), and must then leave the running instance's file alone.

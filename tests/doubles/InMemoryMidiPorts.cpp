@@ -33,6 +33,7 @@ public:
     const juce::MidiDeviceInfo info;
     InputCallback* const callback;
     std::atomic<bool> started{ false };
+    bool gone = false; // under the owner's lock: its port was replugged
 };
 
 class InMemoryMidiPorts::MemoryOutput : public MidiPortAccess::Output
@@ -45,16 +46,13 @@ public:
 
     ~MemoryOutput() override { owner.forget (this); }
 
-    bool sendSysex (const juce::uint8* bytes, int numBytes) override
-    {
-        owner.send (info.identifier, bytes, numBytes);
-        return true;
-    }
+    bool sendSysex (const juce::uint8* bytes, int numBytes) override { return owner.send (*this, bytes, numBytes); }
 
     juce::MidiDeviceInfo getDeviceInfo() const override { return info; }
 
     InMemoryMidiPorts& owner;
     const juce::MidiDeviceInfo info;
+    bool refusing = false; // under the owner's lock
 };
 
 //==============================================================================
@@ -110,6 +108,34 @@ void InMemoryMidiPorts::failToOpenOutput (const juce::String& identifier)
 {
     const std::lock_guard<std::mutex> guard (lock);
     outputFailures.addIfNotAlreadyThere (identifier);
+}
+
+void InMemoryMidiPorts::refuseSends (const juce::String& identifier)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (auto* output : openOutputs)
+        if (output->info.identifier == identifier)
+            output->refusing = true;
+}
+
+void InMemoryMidiPorts::replug (const juce::String& identifier)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        for (auto* input : openInputs)
+            if (input->info.identifier == identifier)
+                input->gone = true;
+
+        for (auto* output : openOutputs)
+            if (output->info.identifier == identifier)
+                output->refusing = true;
+
+        queue.push_back ({ identifier, {}, Injected::Kind::replugged });
+    }
+
+    queueChanged.notify_all();
 }
 
 //==============================================================================
@@ -182,17 +208,58 @@ void InMemoryMidiPorts::inject (const juce::String& identifier, const juce::Midi
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        queue.push_back ({ identifier, message, false });
+        queue.push_back ({ identifier, message, Injected::Kind::message });
     }
 
     queueChanged.notify_all();
 }
 
-void InMemoryMidiPorts::injectSysexLost (const juce::String& identifier)
+void InMemoryMidiPorts::injectEventsLost (const juce::String& identifier)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        queue.push_back ({ identifier, {}, true });
+        queue.push_back ({ identifier, {}, Injected::Kind::eventsLost });
+    }
+
+    queueChanged.notify_all();
+}
+
+void InMemoryMidiPorts::injectPortGone (const juce::String& identifier)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        queue.push_back ({ identifier, {}, Injected::Kind::portGone });
+    }
+
+    queueChanged.notify_all();
+}
+
+void InMemoryMidiPorts::overflow()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        queue.erase (std::remove_if (queue.begin(),
+                                     queue.end(),
+                                     [] (const Injected& injected)
+                                     { return injected.kind == Injected::Kind::message; }),
+                     queue.end());
+        queue.push_back ({ {}, {}, Injected::Kind::overflow });
+    }
+
+    queueChanged.notify_all();
+}
+
+void InMemoryMidiPorts::holdDelivery()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    held = true;
+}
+
+void InMemoryMidiPorts::releaseDelivery()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        held = false;
     }
 
     queueChanged.notify_all();
@@ -212,7 +279,7 @@ void InMemoryMidiPorts::deliveryLoop()
 
     for (;;)
     {
-        queueChanged.wait (guard, [this] { return quitting || ! queue.empty(); });
+        queueChanged.wait (guard, [this] { return quitting || (! held && ! queue.empty()); });
 
         if (quitting)
             return;
@@ -232,16 +299,32 @@ void InMemoryMidiPorts::deliveryLoop()
                 const std::lock_guard<std::mutex> lists (lock);
 
                 for (auto* input : openInputs)
-                    if (input->info.identifier == injected.identifier && input->started)
+                {
+                    const auto sameIdentifier = input->info.identifier == injected.identifier;
+                    auto receives = ! input->gone && sameIdentifier;
+
+                    if (injected.kind == Injected::Kind::overflow)
+                        receives = ! input->gone;
+                    else if (injected.kind == Injected::Kind::replugged)
+                        receives = input->gone && sameIdentifier;
+
+                    if (input->started && receives)
                         receivers.push_back (input);
+                }
             }
 
             for (auto* input : receivers)
             {
-                if (injected.lost)
-                    input->callback->handleIncomingSysexLost (input);
-                else
-                    input->callback->handleIncomingMidiMessage (input, injected.message);
+                switch (injected.kind)
+                {
+                    case Injected::Kind::message:
+                        input->callback->handleIncomingMidiMessage (input, injected.message);
+                        break;
+                    case Injected::Kind::eventsLost:
+                    case Injected::Kind::overflow: input->callback->handleIncomingEventsLost (input); break;
+                    case Injected::Kind::portGone:
+                    case Injected::Kind::replugged: input->callback->handleInputPortGone (input); break;
+                }
             }
         }
 
@@ -308,13 +391,22 @@ void InMemoryMidiPorts::log (const juce::String& line)
     logLines.add (line);
 }
 
-void InMemoryMidiPorts::send (const juce::String& identifier, const juce::uint8* bytes, int numBytes)
+bool InMemoryMidiPorts::send (const MemoryOutput& output, const juce::uint8* bytes, int numBytes)
 {
+    const auto& identifier = output.info.identifier;
     std::vector<SendObserver> observers;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        logLines.add ("send " + identifier + " " + juce::String::toHexString (bytes, numBytes, 1));
+        const auto line = "send " + identifier + " " + juce::String::toHexString (bytes, numBytes, 1);
+
+        if (output.refusing)
+        {
+            logLines.add (line + " REFUSED");
+            return false;
+        }
+
+        logLines.add (line);
         sent.emplace_back (identifier, std::vector<juce::uint8> (bytes, bytes + numBytes));
 
         for (const auto& entry : sendObservers)
@@ -323,6 +415,8 @@ void InMemoryMidiPorts::send (const juce::String& identifier, const juce::uint8*
 
     for (const auto& observer : observers)
         observer (identifier, bytes, numBytes);
+
+    return true;
 }
 
 void InMemoryMidiPorts::forget (MemoryInput* input)

@@ -18,7 +18,8 @@
 //
 // Log lines: "open in <id>", "start <id>", "stop <id>", "close in <id>",
 // "open out <id>", "close out <id>", "send <id> <hex bytes>" (one line per
-// send: a whole SysEx or one chunk of a long one), and "open in <id> FAILED" /
+// send: a whole SysEx or one chunk of a long one), "send <id> <hex bytes>
+// REFUSED" for a send that an output refused, and "open in <id> FAILED" /
 // "open out <id> FAILED" for a refused open.
 class InMemoryMidiPorts : public MidiPortAccess
 {
@@ -36,6 +37,19 @@ public:
     // Opening the identifier fails from now on, whether it is listed or not.
     void failToOpenInput (const juce::String& identifier);
     void failToOpenOutput (const juce::String& identifier);
+
+    // The outputs open under `identifier` refuse every send from now on (as a
+    // send to a device port that has gone fails); a refused send is logged but
+    // neither kept among the sent bytes nor shown to the send observers.
+    void refuseSends (const juce::String& identifier);
+
+    // The device's port under `identifier` is unplugged and plugged in again
+    // at once, and comes back under the same identifier: the lists do not
+    // change, but the inputs and outputs open on it now went with the old
+    // port. Those inputs receive nothing more and are told, behind the
+    // messages injected before, that their port went away; those outputs
+    // refuse every send. Ports opened afterwards work as usual.
+    void replug (const juce::String& identifier);
 
     //==========================================================================
     juce::StringArray getLog() const;
@@ -63,9 +77,21 @@ public:
     // thread hands it to each of them that is started when its turn comes.
     void inject (const juce::String& identifier, const juce::MidiMessage& message);
 
-    // Queues, behind the messages injected before, the report that a SysEx on
-    // its way in on `identifier` was lost (as an input overflow reports it).
-    void injectSysexLost (const juce::String& identifier);
+    // Queue, behind the messages injected before, the report that events on
+    // their way in on `identifier` were lost (as an input overflow reports
+    // it), or that the device's port behind `identifier` went away.
+    void injectEventsLost (const juce::String& identifier);
+    void injectPortGone (const juce::String& identifier);
+
+    // The system's input overflows: every message injected and not yet handed
+    // on, whatever its identifier, is thrown away, and every started input is
+    // told that events were lost.
+    void overflow();
+
+    // While held, the delivery thread hands nothing on: injected messages
+    // wait in the queue (where an overflow can throw them away).
+    void holdDelivery();
+    void releaseDelivery();
 
     // Waits until every injected message has been handed on (or dropped).
     bool waitUntilDelivered (int timeoutMilliseconds = 5000);
@@ -82,7 +108,7 @@ private:
 
     void log (const juce::String& line);
     void deliveryLoop();
-    void send (const juce::String& identifier, const juce::uint8* bytes, int numBytes);
+    bool send (const MemoryOutput& output, const juce::uint8* bytes, int numBytes);
     void forget (MemoryInput* input);
     void forget (MemoryOutput* output);
 
@@ -103,10 +129,20 @@ private:
     {
         juce::String identifier;
         juce::MidiMessage message;
-        bool lost = false; // a lost SysEx rather than a message
+        enum class Kind
+        {
+            message,
+            eventsLost,
+            portGone,  // to the inputs under the identifier
+            replugged, // to the inputs under the identifier that went with the old port
+            overflow   // to every input, whatever its identifier
+        };
+
+        Kind kind = Kind::message;
     };
 
     std::deque<Injected> queue;
+    bool held = false;
     bool delivering = false;
     bool quitting = false;
     std::thread deliveryThread;

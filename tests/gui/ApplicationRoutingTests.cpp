@@ -7,11 +7,14 @@
 #include "device/Midi.h"
 #include "doubles/InMemoryMidiPorts.h"
 #include "doubles/UsbBus.h"
+#include "shell/FileChoice.h"
 #include "shell/MainWindow.h"
 #include "shell/QuorvelOne.h"
+#include "shell/Tabs.h"
 #include "sim/SimulatedController.h"
 #include "support/Children.h"
 #include "support/MessageLoop.h"
+#include "support/MouseDriver.h"
 #include "support/PortDelivery.h"
 #include "support/StderrCapture.h"
 
@@ -19,7 +22,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 namespace
 {
@@ -144,6 +150,24 @@ protected:
                               : juce::String::toHexString (chunks.back().data(), (int) chunks.back().size(), 1);
     }
 
+    // Runs `scenario` in a test process of its own, where it may end in a quit:
+    // once asked to quit, the message loop of the whole test program stops for
+    // good, so such a test must not share its process with the tests after it.
+    // The scenario's own expectations are checked there; the process ends with
+    // status 0 only when all of them held.
+    static void expectInAProcessOfItsOwn (const std::function<void()>& scenario)
+    {
+        GTEST_FLAG_SET (death_test_style, "threadsafe");
+        EXPECT_EXIT (
+            {
+                scenario();
+                std::fflush (stderr);
+                std::_Exit (::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode (0),
+            "");
+    }
+
     juce::File home = juce::File::createTempFile ("home");
     juce::String previousHome;
     InMemoryMidiPorts ports;
@@ -244,58 +268,146 @@ TEST_F (ApplicationRouting, UseAutodiscoveryRemovesTheStoredPortsAndWritesTheSav
     EXPECT_TRUE (savedDevice().isValid());
 }
 
-TEST_F (ApplicationRouting, TheCloseButtonAndCtrlCDoNotQuitWhileThePortDialogIsOpen)
+// The close button and Ctrl-C while the port dialog is open are held off, not
+// forgotten: the application quits once the dialog has closed.
+TEST_F (ApplicationRouting, ThePortDialogHoldsOffTheCloseButtonAndCtrlCUntilItHasClosed)
+{
+    expectInAProcessOfItsOwn (
+        [this]
+        {
+            start();
+            MainComponent::Delegate& fromWindow = app;
+            fromWindow.mainComponentDidRequestConnectionConfiguration();
+            ASSERT_NE (portDialog(), nullptr);
+
+            mainWindow().closeButtonPressed();
+            ASSERT_EQ (raise (SIGINT), 0);
+            MessageLoop::run (200);
+
+            EXPECT_FALSE (quitWasAskedFor());
+            ASSERT_NE (portDialog(), nullptr);
+
+            findComponent<juce::TextButton> (*portDialog(), "Cancel")->triggerClick();
+            EXPECT_TRUE (MessageLoop::runUntil ([] { return quitWasAskedFor(); }, 5000));
+        });
+}
+
+TEST_F (ApplicationRouting, ThePortDialogClosedWithoutAQuitAskedForLeavesTheApplicationRunning)
 {
     start();
     MainComponent::Delegate& fromWindow = app;
     fromWindow.mainComponentDidRequestConnectionConfiguration();
     ASSERT_NE (portDialog(), nullptr);
 
-    mainWindow().closeButtonPressed();
-    ASSERT_EQ (raise (SIGINT), 0);
-    MessageLoop::run (200);
-
-    EXPECT_FALSE (quitWasAskedFor());
-    ASSERT_NE (portDialog(), nullptr);
-
     findComponent<juce::TextButton> (*portDialog(), "Cancel")->triggerClick();
     EXPECT_TRUE (MessageLoop::runUntil ([] { return portDialog() == nullptr; }));
+    MessageLoop::run (200);
     EXPECT_FALSE (quitWasAskedFor());
-    // That the next press then quits is seen from outside: ApplicationProcess tests.
 }
 
-TEST_F (ApplicationRouting, TheCloseButtonAndCtrlCDuringAFirmwareUpdateDoNothing)
+TEST_F (ApplicationRouting, TheCloseButtonAndCtrlCDuringAFirmwareUpdateQuitOnceTheFlashHasEnded)
 {
-    start();
-    UsbBus::plugBootloader();
-    UsbBus::setDefaultReply (UsbBus::Reply::accept (20));
-
-    const auto image = home.getChildFile ("image.img");
-    juce::MemoryBlock bytes (20 * 1088);
-    bytes.fillWith (0x5A);
-    ASSERT_TRUE (image.replaceWithData (bytes.getData(), bytes.getSize()));
-
-    bool askedDuringTheJob = false;
-    juce::MessageManager::callAsync (
-        [&]
+    expectInAProcessOfItsOwn (
+        [this]
         {
-            mainWindow().closeButtonPressed();
-            raise (SIGINT);
-            askedDuringTheJob = true;
+            start();
+            UsbBus::plugBootloader();
+            UsbBus::setDefaultReply (UsbBus::Reply::accept (20));
+
+            const auto image = home.getChildFile ("image.img");
+            juce::MemoryBlock bytes (20 * 1088);
+            bytes.fillWith (0x5A);
+            ASSERT_TRUE (image.replaceWithData (bytes.getData(), bytes.getSize()));
+
+            std::optional<bool> quitDuringTheJob;
+            juce::MessageManager::callAsync (
+                [&]
+                {
+                    mainWindow().closeButtonPressed();
+                    raise (SIGINT);
+                    juce::MessageManager::callAsync ([&] { quitDuringTheJob = quitWasAskedFor(); });
+                });
+
+            MainComponent::Delegate& fromWindow = app;
+            fromWindow.mainComponentDidRequestFirmwareUpdate (image);
+
+            EXPECT_EQ (quitDuringTheJob, std::optional<bool> (false));
+
+            // The whole image went out, then the reboot report; then the quit.
+            int written = 0;
+            for (const auto& transfer : UsbBus::transfers())
+                written += transfer.result >= 0 ? 1 : 0;
+            EXPECT_EQ (written, 21);
+            EXPECT_TRUE (quitWasAskedFor());
         });
-
-    MainComponent::Delegate& fromWindow = app;
-    fromWindow.mainComponentDidRequestFirmwareUpdate (image);
-
-    EXPECT_TRUE (askedDuringTheJob);
-    EXPECT_FALSE (quitWasAskedFor());
-
-    // The whole image went out, then the reboot report.
-    int written = 0;
-    for (const auto& transfer : UsbBus::transfers())
-        written += transfer.result >= 0 ? 1 : 0;
-    EXPECT_EQ (written, 21);
 }
+
+// A quit asked for while a file chooser is open ("Update...", "Load preset",
+// "Save log") waits until the chooser has closed, then goes ahead; a transfer
+// job the chooser was for does not start, a log is still saved.
+struct FileChooserCase
+{
+    const char* button;
+    int tab;
+    const char* chooserTitle;
+};
+
+class QuitWhileAFileChooserIsOpen : public ApplicationRouting, public ::testing::WithParamInterface<FileChooserCase>
+{
+};
+
+TEST_P (QuitWhileAFileChooserIsOpen, WaitsUntilTheChooserHasClosed)
+{
+    expectInAProcessOfItsOwn (
+        [this]
+        {
+            start();
+            findComponent<Tabs> (mainWindow())->setCurrentTabIndex (GetParam().tab);
+            ASSERT_TRUE (MessageLoop::runPosted());
+
+            const auto chosen = home.getChildFile ("chosen.file");
+            ASSERT_TRUE (chosen.replaceWithText ("{\"name\":\"Chosen\"}"));
+            juce::StringArray asked;
+            std::optional<bool> quitWhileOpen;
+
+            const FileChoice::ScopedAnswer answer (
+                [&] (const FileChoice::Request& request)
+                {
+                    asked.add (request.title);
+                    mainWindow().closeButtonPressed();
+                    raise (SIGINT);
+                    MessageLoop::run (200);
+                    quitWhileOpen = quitWasAskedFor();
+                    return std::optional<juce::File> (chosen);
+                });
+
+            ports.clearLog();
+            auto* button = findComponent<juce::TextButton> (mainWindow(), GetParam().button);
+            ASSERT_NE (button, nullptr);
+            MouseDriver mouse (*mainWindow().getContentComponent());
+            mouse.click (*button);
+            MessageLoop::runUntil ([&] { return quitWasAskedFor(); }, 5000);
+
+            EXPECT_EQ (asked, juce::StringArray (GetParam().chooserTitle));
+            EXPECT_EQ (quitWhileOpen, std::optional<bool> (false));
+            EXPECT_TRUE (quitWasAskedFor());
+            // Nothing for a job went to the controller.
+            EXPECT_TRUE (ports.getLog().isEmpty()) << ports.getLog().joinIntoString ("\n");
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Choosers,
+    QuitWhileAFileChooserIsOpen,
+    ::testing::Values (FileChooserCase{ "Update...", Tabs::tabIndexLogs, "Select firmware to upload..." },
+                       FileChooserCase{ "Load preset", Tabs::tabIndexPreset, "Select preset to load..." },
+                       FileChooserCase{ "Save log", Tabs::tabIndexLogs, "Save Log messages as..." }),
+    [] (const auto& info)
+    {
+        return juce::String (info.param.button)
+            .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+            .toStdString();
+    });
 
 TEST_F (ApplicationRouting, ThePresetFileIsReadAndSentOnTheMessageThread)
 {

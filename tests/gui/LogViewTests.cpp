@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -274,6 +276,91 @@ TEST_F (SavedLogs, ATargetThatCannotBeReplacedIsTracedAndNoTemporaryFileIsLeft)
                juce::StringArray ("Cannot replace " + target.getFullPathName() + " with the saved log"));
     EXPECT_EQ (target.getChildFile ("inside.txt").loadFileAsString(), "kept");
     EXPECT_EQ (filesInFolder(), 1);
+}
+
+TEST_F (SavedLogs, SavingOverAFileKeepsItsPermissions)
+{
+    view.write ("1 line");
+
+    for (const mode_t mode : { 0600, 0640, 0664, 0755 })
+    {
+        SCOPED_TRACE (mode);
+        ASSERT_TRUE (target.replaceWithText ("previous"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), mode), 0);
+
+        view.saveButtonClicked();
+
+        struct stat info
+        {
+        };
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, mode);
+        EXPECT_EQ (contentOf (target), "1 line\r\n");
+    }
+}
+
+TEST_F (SavedLogs, SavingThroughSymbolicLinksWritesTheFileTheyLeadToAndKeepsThem)
+{
+    struct Case
+    {
+        const char* description;
+        const char* chosen;                                     // the file chosen in the chooser
+        std::vector<std::pair<const char*, const char*>> links; // name, what it leads to
+        const char* written;                                    // the file that must hold the log
+    };
+
+    const Case cases[] = {
+        { "a link to a file beside it", "log.txt", { { "log.txt", "real.txt" } }, "real.txt" },
+        { "a link to a file in a sub-folder", "log.txt", { { "log.txt", "sub/real.txt" } }, "sub/real.txt" },
+        { "a link to a link", "log.txt", { { "log.txt", "middle.txt" }, { "middle.txt", "real.txt" } }, "real.txt" },
+        { "a link to a file not there yet", "log.txt", { { "log.txt", "new.txt" } }, "new.txt" },
+    };
+
+    view.write ("1 line");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        dir.deleteRecursively();
+        ASSERT_TRUE (dir.getChildFile ("sub").createDirectory());
+
+        if (juce::String (c.written) != "new.txt")
+        {
+            ASSERT_TRUE (dir.getChildFile (c.written).replaceWithText ("previous"));
+        }
+
+        for (const auto& [name, leadsTo] : c.links)
+            ASSERT_EQ (::symlink (leadsTo, dir.getChildFile (name).getFullPathName().toRawUTF8()), 0);
+
+        answerWith (dir.getChildFile (c.chosen));
+        view.saveButtonClicked();
+
+        EXPECT_EQ (contentOf (dir.getChildFile (c.written)), "1 line\r\n");
+
+        for (const auto& [name, leadsTo] : c.links)
+        {
+            const auto link = dir.getChildFile (name);
+            EXPECT_TRUE (link.isSymbolicLink()) << name;
+            EXPECT_EQ (link.getNativeLinkedTarget(), leadsTo) << name;
+        }
+    }
+}
+
+TEST_F (SavedLogs, LinksThatGoRoundInACircleAreTracedAndLeftAlone)
+{
+    ASSERT_EQ (::symlink ("b.txt", dir.getChildFile ("a.txt").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("a.txt", dir.getChildFile ("b.txt").getFullPathName().toRawUTF8()), 0);
+    answerWith (dir.getChildFile ("a.txt"));
+    view.write ("1 line");
+
+    StderrCapture traces;
+    view.saveButtonClicked();
+
+    EXPECT_EQ (applicationTraces (traces),
+               juce::StringArray ("Cannot write log to " + dir.getChildFile ("a.txt").getFullPathName()));
+    EXPECT_EQ (dir.getChildFile ("a.txt").getNativeLinkedTarget(), "b.txt");
+    EXPECT_EQ (dir.getChildFile ("b.txt").getNativeLinkedTarget(), "a.txt");
+    EXPECT_EQ (filesInFolder(), 2);
 }
 
 TEST_F (LogPage, PictureWithAFewLines)

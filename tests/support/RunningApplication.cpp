@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-RunningApplication::RunningApplication (const juce::File& home, const juce::File& output, const juce::String& program)
+RunningApplication::RunningApplication (const juce::File& home,
+                                        const juce::File& output,
+                                        const juce::String& program,
+                                        const Display& display)
 {
     const auto lockFolder = home.getChildFile ("var-tmp");
     lockFolder.createDirectory();
@@ -17,6 +20,11 @@ RunningApplication::RunningApplication (const juce::File& home, const juce::File
     {
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_CONFIG_HOME");
+
+        if (display.kind == Display::Kind::unset)
+            unsetenv ("DISPLAY");
+        else if (display.kind == Display::Kind::named)
+            setenv ("DISPLAY", display.name.toRawUTF8(), 1);
         freopen (output.getFullPathName().toRawUTF8(), "w", stderr);
         freopen ("/dev/null", "w", stdout);
 

@@ -5,6 +5,24 @@
 #include <optional>
 #include <sys/types.h>
 
+// The X display a started process is given: the test's own, none at all, or
+// the one named.
+struct ProcessDisplay
+{
+    enum class Kind
+    {
+        inherited,
+        unset,
+        named
+    };
+
+    Kind kind = Kind::inherited;
+    juce::String name;
+
+    static ProcessDisplay unset() { return { Kind::unset, {} }; }
+    static ProcessDisplay named (const juce::String& n) { return { Kind::named, n }; }
+};
+
 // The built application started as a separate process with its home folder at
 // `home` (so its saved state lives there) and its standard error in `output`.
 // The framework's single-instance lock is a machine-wide file in /var/tmp; the
@@ -14,10 +32,13 @@
 class RunningApplication
 {
 public:
+    using Display = ProcessDisplay;
+
     // `program` is the built application unless another is named.
     RunningApplication (const juce::File& home,
                         const juce::File& output,
-                        const juce::String& program = QUORVEL_APP_PATH);
+                        const juce::String& program = QUORVEL_APP_PATH,
+                        const Display& display = {});
     ~RunningApplication();
 
     // Waits for the process to end: its exit status (128 + signal when killed),

@@ -7,10 +7,12 @@
 // option set in the environment still wins). The suppressions name what the
 // system libraries keep for the life of the process, and the one unguarded read
 // the framework's progress window makes by design: its bar reads the progress
-// value the job's worker sets.
+// value the job's worker sets. ThreadSanitizer keeps the longest history it
+// can: with a shorter one, the stack of a report's earlier access (that read,
+// on a busy machine) is often lost, and the suppression cannot match it.
 extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=0:strict_string_checks=1"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-extern "C" const char* __tsan_default_options() { return "halt_on_error=1"; }
+extern "C" const char* __tsan_default_options() { return "halt_on_error=1:history_size=7"; }
 
 extern "C" const char* __lsan_default_suppressions()
 {

@@ -1,6 +1,6 @@
 // The whole application in the test machine: a quit during a preset upload
-// ends it within seconds; the close button and Ctrl-C during a flash are
-// ignored.
+// ends it within seconds; the close button and Ctrl-C during a flash are held
+// off until the flash has ended.
 
 #include "rig/ApplicationSession.h"
 
@@ -62,10 +62,9 @@ TEST_F (QuitDuringATransfer, CtrlCDuringAPresetUploadEndsTheApplicationWithinSec
     quitDuringAnUpload ([] (Application& app) { app.interrupt(); });
 }
 
-// The close button and Ctrl-C while the firmware is written are both ignored:
-// the flash goes on to the end, the controller comes back, and the application
-// still runs and quits normally afterwards.
-TEST_F (QuitDuringATransfer, TheCloseButtonAndCtrlCDuringAFlashAreIgnored)
+// The close button and Ctrl-C while the firmware is written are held off: the
+// flash goes on to the end, and then the application quits as it was asked to.
+TEST_F (QuitDuringATransfer, TheCloseButtonAndCtrlCDuringAFlashQuitOnceTheFlashHasEnded)
 {
     juce::MemoryBlock imageBytes (300 * 1088);
     imageBytes.fillWith (0x3C);
@@ -90,11 +89,8 @@ TEST_F (QuitDuringATransfer, TheCloseButtonAndCtrlCDuringAFlashAreIgnored)
 
     ASSERT_TRUE (waitFor ([&] { return bootloader.getReports().size() == 301; }, 60000)) << app.traces();
     EXPECT_TRUE (FunctionFsBootloader::isRebootReport (bootloader.getReports().back()));
-    EXPECT_TRUE (waitFor ([&] { return ! app.findWindow ("Firmware Update").has_value(); }, 15000));
-    EXPECT_FALSE (app.waitForExit (0).has_value());
 
     step ("flash over");
-    ASSERT_TRUE (app.requestClose());
     EXPECT_EQ (app.waitForExit (20000), 0) << app.traces() << app.describeThreads();
     bootloader.storeMilliseconds = 0;
 }

@@ -3,10 +3,13 @@
 // sequencer ports, libusb-0.1 on the kernel's USB stack) against the simulated
 // controller on real USB, its MIDI device and its bootloader as USB gadgets.
 
+#include "device/AlsaMidiPortAccess.h"
 #include "device/DeviceController.h"
 #include "device/FirmwareUpdater.h"
 #include "device/PresetLoader.h"
 #include "model/PresetModel.h"
+#include "rig/ProcessCpuTime.h"
+#include "rig/SequencerPeer.h"
 #include "rig/SimulatedUsbController.h"
 #include "support/JucePrinters.h"
 #include "support/MessageLoop.h"
@@ -42,6 +45,81 @@ bool controllerPortsListed()
 
     return true;
 }
+
+// The controller's MIDI device on the guest's USB bus, as "bus-device
+// number": a new one each time the host finds it again.
+juce::String controllerUsbDevice()
+{
+    for (const auto& device : juce::File ("/sys/bus/usb/devices").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto read = [&] (const char* attribute)
+        { return ConfigFsGadget::readAttribute (device.getChildFile (attribute)); };
+
+        if (read ("idVendor") == "1234" && read ("idProduct") == "5678")
+            return read ("busnum") + "-" + read ("devnum");
+    }
+
+    return {};
+}
+
+// The identifiers of the controller's ports in a list, sorted and without
+// repeats (a pair's input and output share theirs): "20-0 20-1 20-2", or empty.
+juce::String controllerIdentifiers (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray identifiers;
+
+    for (const auto& device : devices)
+        if (device.name.startsWith ("Quorvel Controller"))
+            identifiers.addIfNotAlreadyThere (device.identifier);
+
+    identifiers.sort (false);
+    return identifiers.joinIntoString (" ");
+}
+
+juce::String controllerIdentifiersListed()
+{
+    auto devices = juce::MidiInput::getAvailableDevices();
+    devices.addArray (juce::MidiOutput::getAvailableDevices());
+    return controllerIdentifiers (devices);
+}
+
+// The system's ports, as the device controller's checks list them, each
+// listing noted with what it found of the controller: a test tells from them
+// whether a check fell while the controller was off the bus.
+class ListingLog : public MidiPortAccess
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override { return note (system.getAvailableInputs()); }
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override { return note (system.getAvailableOutputs()); }
+
+    std::unique_ptr<Input> openInput (const juce::String& identifier, InputCallback* callback) override
+    {
+        return system.openInput (identifier, callback);
+    }
+
+    std::unique_ptr<Output> openOutput (const juce::String& identifier) override
+    {
+        return system.openOutput (identifier);
+    }
+
+    // What each listing since the last call found (see controllerIdentifiers).
+    juce::StringArray takeListings() { return std::exchange (listings, {}); }
+
+    // How many listings were made so far.
+    int getNumListings() const { return numListings; }
+
+private:
+    juce::Array<juce::MidiDeviceInfo> note (const juce::Array<juce::MidiDeviceInfo>& devices)
+    {
+        listings.add (controllerIdentifiers (devices));
+        ++numListings;
+        return devices;
+    }
+
+    AlsaMidiPortAccess system;
+    juce::StringArray listings;
+    int numListings = 0;
+};
 
 const char* describe (Status status)
 {
@@ -143,6 +221,19 @@ private:
 };
 
 juce::MemoryBlock bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), (size_t) m.getRawDataSize() }; }
+
+// A SysEx of `size` bytes, F0 and F7 included, of another maker (the
+// non-commercial id 7D).
+ControllerProtocol::Bytes makeSysEx (size_t size, int seed)
+{
+    ControllerProtocol::Bytes bytes{ 0xF0, 0x7D };
+
+    while (bytes.size() + 1 < size)
+        bytes.push_back ((juce::uint8) ((bytes.size() * 5 + (size_t) seed) % 128));
+
+    bytes.push_back (0xF7);
+    return bytes;
+}
 
 juce::MemoryBlock bytesOf (const Bytes& bytes) { return { bytes.data(), bytes.size() }; }
 
@@ -811,4 +902,143 @@ TEST_F (ControllerOnUsb, UnpluggedDuringAFlashTheJobEndsAndTheStatusSaysSo)
 
     EXPECT_TRUE (MessageLoop::runUntil ([this] { return device.getConnectionStatus() == Status::Disconnected; }, 5000))
         << "status " << describe (device.getConnectionStatus());
+}
+
+// Any program on the computer may send one long SysEx event straight to the
+// application's input for a monitor pair, by its address: the sequencer hands
+// it over as one event, not in the pieces that a USB port's bridge makes. It
+// must arrive whole, without the input thread spinning, and the link goes on.
+TEST_F (ControllerOnUsb, ALongSysExSentAsOneEventToAMonitorInputArrivesWholeAndTheLinkGoesOn)
+{
+    startDeviceController();
+    ASSERT_TRUE (becomesConnected());
+
+    SequencerPeer peer;
+    ASSERT_TRUE (peer.isOpen()) << "no client of our own on the sequencer";
+    const auto open = deviceController->getActiveConnectionConfiguration();
+    ASSERT_TRUE (open.has_value() && open->monitor1.has_value());
+    const auto monitor1 = SequencerPeer::Address::fromIdentifier (open->monitor1->inputPort.identifier);
+    ASSERT_TRUE (monitor1.has_value());
+
+    // The application's input for monitor pair 1: what reads the controller's port.
+    const auto readers = peer.getReaders (*monitor1);
+    ASSERT_EQ (readers.size(), (size_t) 1);
+
+    const auto sysEx = makeSysEx (20000, 3);
+    recorder.monitorMessages.clear();
+    const auto idle = ProcessCpuTime::during ([] { MessageLoop::run (3000); });
+
+    StderrCapture capture;
+    ASSERT_EQ (peer.sendSysex (readers[0], sysEx.data(), sysEx.size()), 0);
+    const auto arrived = MessageLoop::runUntil ([this] { return ! recorder.monitorMessages.empty(); }, 15000);
+
+    // A thread that spins on an event it cannot read takes a whole core.
+    const auto afterwards = ProcessCpuTime::during ([] { MessageLoop::run (3000); });
+    EXPECT_LT (afterwards, idle + 1.0) << "CPU seconds in 3 s: " << afterwards << " after the event, " << idle
+                                       << " before it";
+
+    ASSERT_TRUE (arrived) << "the SysEx did not reach the monitor; traces:\n" << capture.text();
+    ASSERT_EQ (recorder.monitorMessages.size(), (size_t) 1);
+    EXPECT_EQ (recorder.monitorMessages[0].source, "1");
+    EXPECT_TRUE (bytesOf (recorder.monitorMessages[0].message) == bytesOf (sysEx))
+        << describeDifference (bytesOf (sysEx), bytesOf (recorder.monitorMessages[0].message));
+
+    recorder.presets.clear();
+    controller->withProtocol ([] (ControllerProtocol& p) { p.sendPresetChange(); });
+    EXPECT_TRUE (MessageLoop::runUntil ([this] { return ! recorder.presets.isEmpty(); }, 15000))
+        << "the preset change brought no preset; traces:\n"
+        << capture.text();
+    EXPECT_FALSE (capture.text().contains ("MIDI in")) << capture.text();
+}
+
+// The controller unplugged and plugged in again between two of the device
+// controller's checks comes back under the same sequencer identifiers; the
+// link's connections went with the old ports all the same. Replugs are
+// repeated until one falls between two checks (no check saw the ports absent,
+// the identifiers are the same before and after); then the link must work: a
+// preset-change event brings the preset.
+TEST_F (ControllerOnUsb, AfterAQuickReplugBetweenTwoChecksAPresetChangeStillBringsThePreset)
+{
+    ListingLog ports;
+    const MidiPortAccess::ScopedUse use (ports);
+    startDeviceController();
+    ASSERT_TRUE (becomesConnected());
+
+    const auto linkIsOnListedPorts = [&]
+    {
+        const auto open = deviceController->getActiveConnectionConfiguration();
+
+        if (! open.has_value() || device.getConnectionStatus() != Status::NormalMode)
+            return false;
+
+        const auto listed = controllerIdentifiersListed();
+        const juce::Array<juce::MidiDeviceInfo> openPorts{ open->control.inputPort,   open->control.outputPort,
+                                                           open->monitor1->inputPort, open->monitor1->outputPort,
+                                                           open->monitor2->inputPort, open->monitor2->outputPort };
+        return listed.isNotEmpty() && controllerIdentifiers (openPorts) == listed;
+    };
+
+    juce::StringArray attempts;
+    bool fellBetweenChecks = false;
+
+    for (int attempt = 1; attempt <= 20 && ! fellBetweenChecks; ++attempt)
+    {
+        // The link is on the controller's ports as they are now.
+        ASSERT_TRUE (MessageLoop::runUntil (linkIsOnListedPorts, 20000)) << attempts.joinIntoString ("\n");
+        const auto before = controllerIdentifiersListed();
+
+        // Each replug begins shortly after a check, a little later each time:
+        // the host takes most of a second to find the controller again, so
+        // only a replug that begins right after a check fits before the next.
+        const auto listed = ports.getNumListings();
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return ports.getNumListings() > listed; }, 5000));
+        const auto delay = ((attempt - 1) % 4) * 30;
+        MessageLoop::run (delay);
+        ports.takeListings();
+
+        // Off the bus and on again at once (the gadget waits a moment between),
+        // and found again by the host as a new USB device.
+        const auto usbDevice = controllerUsbDevice();
+        ASSERT_TRUE (controller->getGadget().switchTo (Mode::unplugged));
+        ASSERT_TRUE (controller->getGadget().switchTo (Mode::midi));
+        ASSERT_TRUE (MessageLoop::runUntil (
+            [&] {
+                return controllerUsbDevice().isNotEmpty() && controllerUsbDevice() != usbDevice
+                    && controllerPortsListed();
+            },
+            15000))
+            << "the controller did not come back as a new USB device";
+
+        const auto after = controllerIdentifiersListed();
+        const auto listings = ports.takeListings();
+        fellBetweenChecks =
+            after == before && std::all_of (listings.begin(), listings.end(), [&] (auto& l) { return l == before; });
+        attempts.add ("replug " + juce::String (attempt) + " " + juce::String (delay) + " ms after a check: " + before
+                      + " -> " + after + ", checks saw [" + listings.joinIntoString ("|") + "]");
+    }
+
+    ASSERT_TRUE (fellBetweenChecks) << "no replug fell between two checks:\n" << attempts.joinIntoString ("\n");
+    juce::Logger::outputDebugString (attempts.joinIntoString ("\n"));
+
+    // Whatever the link does about it, it has done within a few checks; a link
+    // that opens again asks for the device info again.
+    controller->withProtocol ([] (ControllerProtocol& p) { p.clearReceivedFrames(); });
+    MessageLoop::runUntil (
+        [&]
+        { return controller->withProtocol ([] (ControllerProtocol& p) { return p.countRequests (0x02, 0x7F); }) > 0; },
+        5000);
+    ASSERT_TRUE (becomesConnected());
+    ASSERT_TRUE (MessageLoop::runPosted());
+
+    StderrCapture capture;
+    recorder.presets.clear();
+    controller->withProtocol ([] (ControllerProtocol& p) { p.sendPresetChange(); });
+    EXPECT_TRUE (MessageLoop::runUntil ([this] { return ! recorder.presets.isEmpty(); }, 15000))
+        << "the preset change brought no preset after " << attempts.joinIntoString ("\n") << "\ntraces:\n"
+        << capture.text();
+
+    // The sequencer's notices about the ports that went are no MIDI messages.
+    EXPECT_TRUE (recorder.monitorMessages.empty())
+        << recorder.monitorMessages.size() << " messages reached the monitor, the first "
+        << Midi::getMidiMessageDescription (recorder.monitorMessages.front().message);
 }

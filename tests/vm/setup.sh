@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Prepares the test machine: installs the packages it needs (only those that are
-# missing), takes Debian's own kernel and the few modules the tests load out of
+# Prepares the test machine: checks that the programs it needs are installed,
+# takes Debian's own kernel and the few modules the tests load out of
 # the linux-image-amd64 package (unpacked, never installed: installing it pulls
 # in udev and takes minutes) and builds the small initramfs that boots it.
 #
@@ -28,10 +28,19 @@ guest_modules="configfs snd-seq snd-seq-midi snd-usb-audio usbhid dummy_hcd libc
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# udev: the guest runs the system's udev daemon to give out device rights.
-# xdotool, x11-apps (xwd) and netpbm: the whole application's programs press
-# its buttons and take pictures of its window.
-bash "$repo/scripts/install-deps.sh" qemu-system-x86 busybox-static kmod alsa-utils udev xdotool x11-apps netpbm
+# What the machine runs comes from scripts/install-deps.sh --tests, before any
+# test starts: the emulator, busybox for the initramfs, the module tools, the
+# system's udev daemon (the guest gives out device rights with it), xdotool,
+# xwd and netpbm (the whole application's programs press its buttons and take
+# pictures of its window) and Xvfb.
+missing=""
+for program in qemu-system-x86_64 /bin/busybox modprobe depmod udevadm xdotool xwd xwdtopnm pnmtopng Xvfb; do
+    PATH="$PATH:/usr/sbin:/sbin" command -v "$program" >/dev/null 2>&1 || missing="$missing $program"
+done
+if [ -n "$missing" ]; then
+    echo "setup: not found:$missing: run scripts/install-deps.sh --tests" >&2
+    exit 1
+fi
 
 kernel_package() {
     apt-cache depends linux-image-amd64 2>/dev/null |
