@@ -8,6 +8,7 @@
 #include "device/FirmwareUpdater.h"
 #include "device/PresetLoader.h"
 #include "model/PresetModel.h"
+#include "rig/ControllerPorts.h"
 #include "rig/ProcessCpuTime.h"
 #include "rig/SequencerPeer.h"
 #include "rig/SimulatedUsbController.h"
@@ -26,25 +27,6 @@ namespace
 using Mode = ControllerGadget::Mode;
 using Status = Device::ConnectionStatus;
 using Bytes = ControllerProtocol::Bytes;
-
-juce::String portName (int port) { return "Quorvel Controller MIDI " + juce::String (port + 1); }
-
-bool isListed (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& name)
-{
-    return std::any_of (devices.begin(), devices.end(), [&] (const auto& d) { return d.name == name; });
-}
-
-bool controllerPortsListed()
-{
-    const auto inputs = juce::MidiInput::getAvailableDevices();
-    const auto outputs = juce::MidiOutput::getAvailableDevices();
-
-    for (int port = 0; port < ControllerGadget::numPorts; ++port)
-        if (! isListed (inputs, portName (port)) || ! isListed (outputs, portName (port)))
-            return false;
-
-    return true;
-}
 
 // The controller's MIDI device on the guest's USB bus, as "bus-device
 // number": a new one each time the host finds it again.
@@ -482,7 +464,7 @@ protected:
     {
         ASSERT_TRUE (ready) << "the controller's gadgets could not be built";
         ASSERT_TRUE (controller->getGadget().switchTo (Mode::midi));
-        ASSERT_TRUE (MessageLoop::runUntil (controllerPortsListed, 15000))
+        ASSERT_TRUE (MessageLoop::runUntil (ControllerPorts::allListed, 15000))
             << "the framework does not list the controller's ports";
 
         controller->resetProtocol();
@@ -570,9 +552,9 @@ TEST_F (ControllerOnUsb, FindsTheControllerByPortNameOpensItsSixPortsAndStoresIt
     for (const auto& pair :
          { Pair{ open->monitor1.value(), 0 }, Pair{ open->monitor2.value(), 1 }, Pair{ open->control, 2 } })
     {
-        SCOPED_TRACE (portName (pair.port));
-        EXPECT_EQ (pair.ports.inputPort.name, portName (pair.port));
-        EXPECT_EQ (pair.ports.outputPort.name, portName (pair.port));
+        SCOPED_TRACE (ControllerPorts::name (pair.port));
+        EXPECT_EQ (pair.ports.inputPort.name, ControllerPorts::name (pair.port));
+        EXPECT_EQ (pair.ports.outputPort.name, ControllerPorts::name (pair.port));
     }
 
     EXPECT_EQ (device.getSerialNumber(), juce::String ("QO1-004711"));
@@ -617,7 +599,7 @@ TEST_F (ControllerOnUsb, OnlyDataBytesCrossInsideASysExInEitherDirection)
     const auto outputs = juce::MidiOutput::getAvailableDevices();
     const auto inputs = juce::MidiInput::getAvailableDevices();
     const auto named = [] (const juce::Array<juce::MidiDeviceInfo>& devices)
-    { return *std::find_if (devices.begin(), devices.end(), [] (const auto& d) { return d.name == portName (0); }); };
+    { return *ControllerPorts::find (devices, ControllerPorts::name (0)); };
 
     {
         SCOPED_TRACE ("to the controller");
@@ -1004,7 +986,7 @@ TEST_F (ControllerOnUsb, AfterAQuickReplugBetweenTwoChecksAPresetChangeStillBrin
         ASSERT_TRUE (MessageLoop::runUntil (
             [&] {
                 return controllerUsbDevice().isNotEmpty() && controllerUsbDevice() != usbDevice
-                    && controllerPortsListed();
+                    && ControllerPorts::allListed();
             },
             15000))
             << "the controller did not come back as a new USB device";

@@ -8,6 +8,7 @@
 // controller comes back.
 
 #include "device/FirmwareUpdater.h"
+#include "rig/ControllerPorts.h"
 #include "rig/SimulatedUsbController.h"
 #include "support/AlertWindows.h"
 #include "support/MessageLoop.h"
@@ -73,14 +74,6 @@ Command runCommand (const juce::StringArray& arguments)
     command.output = process.readAllProcessOutput();
     command.exitCode = (int) process.getExitCode();
     return command;
-}
-
-bool controllerPortsListed()
-{
-    const auto inputs = juce::MidiInput::getAvailableDevices();
-    return std::any_of (inputs.begin(),
-                        inputs.end(),
-                        [] (const auto& d) { return d.name == "Quorvel Controller MIDI 3"; });
 }
 
 // The node under /dev/bus/usb of the device with these ids (as sysfs spells
@@ -304,7 +297,7 @@ protected:
 
         EXPECT_TRUE (FunctionFsBootloader::isRebootReport (stored.back()));
         EXPECT_TRUE (MessageLoop::runUntil ([] { return controller->getGadget().getMode() == Mode::midi; }, 15000));
-        EXPECT_TRUE (MessageLoop::runUntil (controllerPortsListed, 15000))
+        EXPECT_TRUE (MessageLoop::runUntil (ControllerPorts::allListed, 15000))
             << "the controller's ports did not come back";
     }
 

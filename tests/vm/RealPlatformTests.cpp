@@ -3,6 +3,7 @@
 // ALSA sequencer MIDI devices, libusb-0.1 on the kernel's USB stack).
 
 #include "rig/ControllerGadget.h"
+#include "rig/ControllerPorts.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -15,43 +16,6 @@
 namespace
 {
 using Mode = ControllerGadget::Mode;
-
-// The sequencer names the USB MIDI device's port pairs after its product.
-juce::String portName (int port) { return "Quorvel Controller MIDI " + juce::String (port + 1); }
-
-std::optional<juce::MidiDeviceInfo> findDevice (const juce::Array<juce::MidiDeviceInfo>& devices,
-                                                const juce::String& name)
-{
-    for (const auto& device : devices)
-        if (device.name == name)
-            return device;
-
-    return {};
-}
-
-bool controllerPortsListed()
-{
-    const auto inputs = juce::MidiInput::getAvailableDevices();
-    const auto outputs = juce::MidiOutput::getAvailableDevices();
-
-    for (int port = 0; port < ControllerGadget::numPorts; ++port)
-        if (! findDevice (inputs, portName (port)) || ! findDevice (outputs, portName (port)))
-            return false;
-
-    return true;
-}
-
-bool noControllerPortListed()
-{
-    auto devices = juce::MidiInput::getAvailableDevices();
-    devices.addArray (juce::MidiOutput::getAvailableDevices());
-
-    for (const auto& device : devices)
-        if (device.name.containsIgnoreCase ("Quorvel Controller"))
-            return false;
-
-    return true;
-}
 
 // Messages collected from other threads, read on the message thread.
 class Inbox
@@ -235,7 +199,7 @@ protected:
     {
         ASSERT_TRUE (ready) << "the controller's gadgets could not be built";
         ASSERT_TRUE (gadget->switchTo (Mode::midi));
-        ASSERT_TRUE (MessageLoop::runUntil (controllerPortsListed, 15000))
+        ASSERT_TRUE (MessageLoop::runUntil (ControllerPorts::allListed, 15000))
             << "the framework does not list the controller's ports";
         fromHost.clear();
     }
@@ -253,17 +217,17 @@ TEST_F (RealPlatform, TheFrameworkListsEachOfTheControllersPortPairsOnceInPortOr
 
     for (int port = 0; port < ControllerGadget::numPorts; ++port)
     {
-        SCOPED_TRACE (portName (port));
+        SCOPED_TRACE (ControllerPorts::name (port));
 
         for (const auto* devices : { &inputs, &outputs })
         {
             const auto named = std::count_if (devices->begin(),
                                               devices->end(),
-                                              [&] (const auto& d) { return d.name == portName (port); });
+                                              [&] (const auto& d) { return d.name == ControllerPorts::name (port); });
             EXPECT_EQ (named, 1);
 
             // Identifiers are "client-port"; the three pairs are ports 0, 1, 2 of one client.
-            const auto identifier = findDevice (*devices, portName (port))->identifier;
+            const auto identifier = ControllerPorts::find (*devices, ControllerPorts::name (port))->identifier;
             EXPECT_EQ (identifier.fromFirstOccurrenceOf ("-", false, false), juce::String (port));
 
             if (client.isEmpty())
@@ -280,9 +244,11 @@ TEST_F (RealPlatform, MessagesCrossEachPortPairIntactInBothDirections)
 
     for (int port = 0; port < ControllerGadget::numPorts; ++port)
     {
-        SCOPED_TRACE (portName (port));
-        const auto inputInfo = findDevice (juce::MidiInput::getAvailableDevices(), portName (port));
-        const auto outputInfo = findDevice (juce::MidiOutput::getAvailableDevices(), portName (port));
+        SCOPED_TRACE (ControllerPorts::name (port));
+        const auto inputInfo =
+            ControllerPorts::find (juce::MidiInput::getAvailableDevices(), ControllerPorts::name (port));
+        const auto outputInfo =
+            ControllerPorts::find (juce::MidiOutput::getAvailableDevices(), ControllerPorts::name (port));
         ASSERT_TRUE (inputInfo && outputInfo);
 
         InputCollector collector (fromController, port);
@@ -318,7 +284,7 @@ TEST_F (RealPlatform, TheBootloaderKeepsEveryReportAndTheRebootReportBringsTheCo
 {
     gadget->getBootloader().clearReports();
     ASSERT_TRUE (gadget->switchTo (Mode::bootloader));
-    EXPECT_TRUE (MessageLoop::runUntil (noControllerPortListed, 10000));
+    EXPECT_TRUE (MessageLoop::runUntil (ControllerPorts::noneListed, 10000));
 
     UsbBootloader bootloader;
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return bootloader.open(); }, 10000))
@@ -353,6 +319,6 @@ TEST_F (RealPlatform, TheBootloaderKeepsEveryReportAndTheRebootReportBringsTheCo
         EXPECT_EQ (stored[i], sent[i]) << "record " << i;
 
     EXPECT_TRUE (
-        MessageLoop::runUntil ([] { return gadget->getMode() == Mode::midi && controllerPortsListed(); }, 15000))
+        MessageLoop::runUntil ([] { return gadget->getMode() == Mode::midi && ControllerPorts::allListed(); }, 15000))
         << "the controller did not come back after the reboot report";
 }

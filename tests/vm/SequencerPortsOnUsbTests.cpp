@@ -6,6 +6,7 @@
 #include "device/AlsaMidiPortAccess.h"
 #include "device/SequencerInputClient.h"
 #include "rig/ControllerGadget.h"
+#include "rig/ControllerPorts.h"
 #include "rig/ProcessCpuTime.h"
 #include "rig/SequencerPeer.h"
 #include "support/MessageLoop.h"
@@ -22,30 +23,6 @@ namespace
 {
 using Mode = ControllerGadget::Mode;
 using Bytes = std::vector<juce::uint8>;
-
-juce::String portName (int port) { return "Quorvel Controller MIDI " + juce::String (port + 1); }
-
-std::optional<juce::MidiDeviceInfo> findDevice (const juce::Array<juce::MidiDeviceInfo>& devices,
-                                                const juce::String& name)
-{
-    for (const auto& device : devices)
-        if (device.name == name)
-            return device;
-
-    return {};
-}
-
-bool controllerPortsListed()
-{
-    return findDevice (juce::MidiInput::getAvailableDevices(), portName (2)).has_value()
-        && findDevice (juce::MidiOutput::getAvailableDevices(), portName (2)).has_value();
-}
-
-bool noControllerPortListed()
-{
-    return ! findDevice (juce::MidiInput::getAvailableDevices(), portName (0)).has_value()
-        && ! findDevice (juce::MidiOutput::getAvailableDevices(), portName (0)).has_value();
-}
 
 juce::MidiDeviceInfo deviceOf (const SequencerPeer& peer, int index)
 {
@@ -385,7 +362,7 @@ protected:
     {
         ASSERT_TRUE (ready) << "the controller's gadgets could not be built";
         ASSERT_TRUE (gadget->switchTo (Mode::midi));
-        ASSERT_TRUE (MessageLoop::runUntil (controllerPortsListed, 15000))
+        ASSERT_TRUE (MessageLoop::runUntil (ControllerPorts::allListed, 15000))
             << "the framework does not list the controller's ports";
         takeReceived (0);
     }
@@ -414,7 +391,7 @@ protected:
 TEST_F (SequencerPortsOnUsb, AnOutputFailsOnceTheDevicesPortIsGoneAndAfterItCameBackUntilOpenedAgain)
 {
     AlsaMidiPortAccess ports;
-    const auto device = findDevice (ports.getAvailableOutputs(), portName (0));
+    const auto device = ControllerPorts::find (ports.getAvailableOutputs(), ControllerPorts::name (0));
     ASSERT_TRUE (device.has_value());
     auto output = ports.openOutput (device->identifier);
     ASSERT_NE (output, nullptr);
@@ -428,12 +405,12 @@ TEST_F (SequencerPortsOnUsb, AnOutputFailsOnceTheDevicesPortIsGoneAndAfterItCame
     EXPECT_TRUE (takeReceived (0) == bytesOf (sysEx));
 
     ASSERT_TRUE (gadget->switchTo (Mode::unplugged));
-    ASSERT_TRUE (MessageLoop::runUntil (noControllerPortListed, 10000));
+    ASSERT_TRUE (MessageLoop::runUntil (ControllerPorts::noneListed, 10000));
     EXPECT_FALSE (sends (*output)) << "sent to a port that is gone";
 
     ASSERT_TRUE (gadget->switchTo (Mode::midi));
-    ASSERT_TRUE (MessageLoop::runUntil (controllerPortsListed, 15000));
-    const auto back = findDevice (ports.getAvailableOutputs(), portName (0));
+    ASSERT_TRUE (MessageLoop::runUntil (ControllerPorts::allListed, 15000));
+    const auto back = ControllerPorts::find (ports.getAvailableOutputs(), ControllerPorts::name (0));
     ASSERT_TRUE (back.has_value());
     EXPECT_FALSE (sends (*output)) << "sent through a connection that went with the old port (" << device->identifier
                                    << ", back as " << back->identifier << ")";
@@ -459,7 +436,7 @@ TEST_F (SequencerPortsOnUsb, UnpluggedTheInputsFromTheControllerAreToldTheirPort
 
     for (int port = 0; port < ControllerGadget::numPorts; ++port)
     {
-        const auto device = findDevice (ports.getAvailableInputs(), portName (port));
+        const auto device = ControllerPorts::find (ports.getAvailableInputs(), ControllerPorts::name (port));
         ASSERT_TRUE (device.has_value());
         identifiers[port] = device->identifier;
         inputs[port] = ports.openInput (device->identifier, &recorder);
@@ -481,15 +458,15 @@ TEST_F (SequencerPortsOnUsb, UnpluggedTheInputsFromTheControllerAreToldTheirPort
         10000));
 
     ASSERT_TRUE (gadget->switchTo (Mode::midi));
-    ASSERT_TRUE (MessageLoop::runUntil (controllerPortsListed, 15000));
+    ASSERT_TRUE (MessageLoop::runUntil (ControllerPorts::allListed, 15000));
 
     for (int port = 0; port < ControllerGadget::numPorts; ++port)
     {
-        SCOPED_TRACE (portName (port));
+        SCOPED_TRACE (ControllerPorts::name (port));
         EXPECT_EQ (recorder.countGone (inputs[port].get()), 1);
     }
 
-    const auto back = findDevice (ports.getAvailableInputs(), portName (0));
+    const auto back = ControllerPorts::find (ports.getAvailableInputs(), ControllerPorts::name (0));
     ASSERT_TRUE (back.has_value());
     auto reopened = ports.openInput (back->identifier, &recorder);
     ASSERT_NE (reopened, nullptr);
