@@ -114,6 +114,60 @@ private:
     std::vector<Message> messages;
     std::map<MidiPortAccess::Input*, int> lost, gone;
 };
+
+// Two started inputs of one client of the application's, from two ports of a
+// peer, and where the peer sends to reach each of them.
+struct TwoInputs
+{
+    explicit TwoInputs (std::optional<size_t> readBufferBytes = {})
+        : client (SequencerInputClient::create (readBufferBytes))
+    {
+        if (! peer.isOpen() || client == nullptr)
+            return;
+
+        first = client->openInput (deviceOf (peer, 0), &recorder);
+        second = client->openInput (deviceOf (peer, 1), &recorder);
+
+        if (first == nullptr || second == nullptr)
+            return;
+
+        first->start();
+        second->start();
+
+        if (const auto readers = peer.getReaders (peer.getPort (0)); readers.size() == 1)
+            toFirst = readers[0];
+
+        if (const auto readers = peer.getReaders (peer.getPort (1)); readers.size() == 1)
+            toSecond = readers[0];
+    }
+
+    ~TwoInputs()
+    {
+        for (auto* input : { first.get(), second.get() })
+            if (input != nullptr)
+                input->stop();
+    }
+
+    ::testing::AssertionResult isReady() const
+    {
+        if (! peer.isOpen())
+            return ::testing::AssertionFailure() << "no sequencer client of the rig's own";
+
+        if (first == nullptr || second == nullptr)
+            return ::testing::AssertionFailure() << "the inputs could not be opened";
+
+        if (toFirst.port < 0 || toSecond.port < 0)
+            return ::testing::AssertionFailure() << "each input should be connected from one port of the peer";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    SequencerPeer peer{ 2 };
+    std::shared_ptr<SequencerInputClient> client;
+    InputRecorder recorder;
+    std::unique_ptr<MidiPortAccess::Input> first, second;
+    SequencerPeer::Address toFirst, toSecond;
+};
 } // namespace
 
 //==============================================================================
@@ -190,25 +244,14 @@ TEST (SequencerInput, EventsAsLargeAsTheInputPoolHoldsArriveWholeAndSoDoesWhatFo
 // spin on it, and the client's other ports must go on.
 TEST (SequencerInput, AnEventThatCannotBeReadIsDroppedOnceWithoutSpinningAndTheInputsGoOn)
 {
-    SequencerPeer peer (2);
-    ASSERT_TRUE (peer.isOpen()) << "no sequencer client of the rig's own";
-    auto client = SequencerInputClient::create (500 * sizeof (snd_seq_event_t));
-    ASSERT_NE (client, nullptr);
-    InputRecorder recorder;
-    auto first = client->openInput (deviceOf (peer, 0), &recorder);
-    auto second = client->openInput (deviceOf (peer, 1), &recorder);
-    ASSERT_TRUE (first != nullptr && second != nullptr);
-    first->start();
-    second->start();
-
-    const auto toFirst = peer.getReaders (peer.getPort (0));
-    const auto toSecond = peer.getReaders (peer.getPort (1));
-    ASSERT_TRUE (toFirst.size() == 1 && toSecond.size() == 1);
+    TwoInputs inputs (500 * sizeof (snd_seq_event_t));
+    ASSERT_TRUE (inputs.isReady());
+    auto& [peer, client, recorder, first, second, toFirst, toSecond] = inputs;
 
     const auto idle = ProcessCpuTime::during ([] { MessageLoop::run (3000); });
     StderrCapture capture;
     const auto tooLarge = makeSysEx (20000, 1);
-    ASSERT_EQ (peer.sendSysex (toFirst[0], tooLarge.data(), tooLarge.size()), 0);
+    ASSERT_EQ (peer.sendSysex (toFirst, tooLarge.data(), tooLarge.size()), 0);
 
     const auto dropped = [&] { return capture.text().contains ("MIDI in: input that cannot be read"); };
     MessageLoop::runUntil (dropped, 10000);
@@ -222,8 +265,8 @@ TEST (SequencerInput, AnEventThatCannotBeReadIsDroppedOnceWithoutSpinningAndTheI
 
     // Both ports go on, the one that carried the event too.
     const auto small = makeSysEx (100, 2);
-    ASSERT_EQ (peer.sendNoteOn (toSecond[0], 2, 64, 90, 1), 0);
-    ASSERT_EQ (peer.sendSysex (toFirst[0], small.data(), small.size()), 0);
+    ASSERT_EQ (peer.sendNoteOn (toSecond, 2, 64, 90, 1), 0);
+    ASSERT_EQ (peer.sendSysex (toFirst, small.data(), small.size()), 0);
     ASSERT_TRUE (recorder.waitForMessagesFrom (second.get(), 1));
     ASSERT_TRUE (recorder.waitForMessagesFrom (first.get(), 1));
     EXPECT_TRUE (recorder.getMessagesFrom (second.get())[0].isNoteOn());
@@ -234,9 +277,6 @@ TEST (SequencerInput, AnEventThatCannotBeReadIsDroppedOnceWithoutSpinningAndTheI
     // What was dropped could have been anyone's.
     EXPECT_EQ (recorder.countLost (first.get()), 1);
     EXPECT_EQ (recorder.countLost (second.get()), 1);
-
-    first->stop();
-    second->stop();
 }
 
 // The sequencer takes no event larger than the client's input pool: it counts
@@ -244,26 +284,16 @@ TEST (SequencerInput, AnEventThatCannotBeReadIsDroppedOnceWithoutSpinningAndTheI
 // held. Every input is told, and the inputs go on.
 TEST (SequencerInput, AnEventLargerThanThePoolOverflowsTheInputEveryInputIsToldAndTheInputsGoOn)
 {
-    SequencerPeer peer (2);
-    ASSERT_TRUE (peer.isOpen()) << "no sequencer client of the rig's own";
-    auto client = SequencerInputClient::create();
-    ASSERT_NE (client, nullptr);
-    InputRecorder recorder;
-    auto first = client->openInput (deviceOf (peer, 0), &recorder);
-    auto second = client->openInput (deviceOf (peer, 1), &recorder);
-    ASSERT_TRUE (first != nullptr && second != nullptr);
-    first->start();
-    second->start();
-    const auto toFirst = peer.getReaders (peer.getPort (0));
-    const auto toSecond = peer.getReaders (peer.getPort (1));
-    ASSERT_TRUE (toFirst.size() == 1 && toSecond.size() == 1);
+    TwoInputs inputs;
+    ASSERT_TRUE (inputs.isReady());
+    auto& [peer, client, recorder, first, second, toFirst, toSecond] = inputs;
 
     StderrCapture capture;
     const auto tooLarge = makeSysEx ((size_t) SequencerInputClient::inputPoolCells * sizeof (snd_seq_event_t), 4);
-    EXPECT_LT (peer.sendSysex (toFirst[0], tooLarge.data(), tooLarge.size()), 0) << "the sequencer took it";
+    EXPECT_LT (peer.sendSysex (toFirst, tooLarge.data(), tooLarge.size()), 0) << "the sequencer took it";
 
     // The overflow is read with the next event.
-    ASSERT_EQ (peer.sendNoteOn (toSecond[0], 3, 67, 80, 1), 0);
+    ASSERT_EQ (peer.sendNoteOn (toSecond, 3, 67, 80, 1), 0);
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return recorder.countLost (second.get()) > 0; }, 10000))
         << capture.text();
     EXPECT_EQ (recorder.countLost (first.get()), 1);
@@ -271,15 +301,12 @@ TEST (SequencerInput, AnEventLargerThanThePoolOverflowsTheInputEveryInputIsToldA
     EXPECT_TRUE (capture.text().contains ("MIDI in: input overflow")) << capture.text();
 
     const auto small = makeSysEx (100, 6);
-    ASSERT_EQ (peer.sendSysex (toFirst[0], small.data(), small.size()), 0);
-    ASSERT_EQ (peer.sendNoteOn (toSecond[0], 3, 69, 80, 1), 0);
+    ASSERT_EQ (peer.sendSysex (toFirst, small.data(), small.size()), 0);
+    ASSERT_EQ (peer.sendNoteOn (toSecond, 3, 69, 80, 1), 0);
     ASSERT_TRUE (recorder.waitForMessagesFrom (first.get(), 1));
     ASSERT_TRUE (recorder.waitForMessagesFrom (second.get(), 1));
     EXPECT_TRUE (bytesOf (recorder.getMessagesFrom (first.get()).back()) == bytesOf (small));
     EXPECT_EQ (recorder.getMessagesFrom (second.get()).back().getNoteNumber(), 69);
-
-    first->stop();
-    second->stop();
 }
 
 // An input is told once that its port went away, whichever of the

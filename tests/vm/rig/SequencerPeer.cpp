@@ -74,42 +74,39 @@ bool SequencerPeer::removePort (int index)
 
 int SequencerPeer::sendSysex (Address destination, const void* bytes, size_t size, int index)
 {
-    if (getPort (index).port < 0)
-        return -ENODEV;
-
-    snd_seq_event_t event;
-    snd_seq_ev_clear (&event);
-    snd_seq_ev_set_source (&event, ports[(size_t) index]);
-    snd_seq_ev_set_dest (&event, destination.client, destination.port);
-    snd_seq_ev_set_direct (&event);
-    snd_seq_ev_set_sysex (&event, (unsigned int) size, const_cast<void*> (bytes));
-    return juce::jmin (0, snd_seq_event_output_direct (sequencer, &event));
+    return send (destination,
+                 index,
+                 [&] (snd_seq_event_t& event)
+                 { snd_seq_ev_set_sysex (&event, (unsigned int) size, const_cast<void*> (bytes)); });
 }
 
 int SequencerPeer::sendNoteOn (Address destination, int channel, int note, int velocity, int index)
 {
-    if (getPort (index).port < 0)
-        return -ENODEV;
-
-    snd_seq_event_t event;
-    snd_seq_ev_clear (&event);
-    snd_seq_ev_set_source (&event, ports[(size_t) index]);
-    snd_seq_ev_set_dest (&event, destination.client, destination.port);
-    snd_seq_ev_set_direct (&event);
-    snd_seq_ev_set_noteon (&event, channel - 1, note, velocity);
-    return juce::jmin (0, snd_seq_event_output_direct (sequencer, &event));
+    return send (destination,
+                 index,
+                 [&] (snd_seq_event_t& event) { snd_seq_ev_set_noteon (&event, channel - 1, note, velocity); });
 }
 
 int SequencerPeer::sendPortExit (Address destination, Address gone, int index)
+{
+    return send (destination,
+                 index,
+                 [&] (snd_seq_event_t& event)
+                 {
+                     event.type = SND_SEQ_EVENT_PORT_EXIT;
+                     event.data.addr.client = (unsigned char) gone.client;
+                     event.data.addr.port = (unsigned char) gone.port;
+                 });
+}
+
+int SequencerPeer::send (Address destination, int index, const std::function<void (snd_seq_event_t&)>& fill)
 {
     if (getPort (index).port < 0)
         return -ENODEV;
 
     snd_seq_event_t event;
     snd_seq_ev_clear (&event);
-    event.type = SND_SEQ_EVENT_PORT_EXIT;
-    event.data.addr.client = (unsigned char) gone.client;
-    event.data.addr.port = (unsigned char) gone.port;
+    fill (event);
     snd_seq_ev_set_source (&event, ports[(size_t) index]);
     snd_seq_ev_set_dest (&event, destination.client, destination.port);
     snd_seq_ev_set_direct (&event);

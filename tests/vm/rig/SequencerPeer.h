@@ -2,10 +2,12 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 struct _snd_seq; // alsa-lib's snd_seq_t
+typedef struct snd_seq_event snd_seq_event_t;
 
 // Another program's client on the guest's ALSA sequencer, beside the
 // application's: any program on the computer may send events straight to a
@@ -57,6 +59,9 @@ public:
     std::vector<Address> getReaders (Address port) const;
 
 private:
+    // One event from port `index` straight to `destination`, as `fill` makes it.
+    int send (Address destination, int index, const std::function<void (snd_seq_event_t&)>& fill);
+
     _snd_seq* sequencer = nullptr;
     std::vector<int> ports;
 
