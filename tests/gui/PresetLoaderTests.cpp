@@ -11,6 +11,7 @@
 #include "device/SysexWriter.h"
 #include "doubles/InMemoryMidiPorts.h"
 #include "sim/SimulatedController.h"
+#include "support/ComponentImage.h"
 #include "support/JucePrinters.h"
 #include "support/MessageLoop.h"
 #include "support/PortDelivery.h"
@@ -626,4 +627,36 @@ TEST_F (PresetUploadOnThePacedLink, TheLinkClosingWhileTheJobWaitsEndsItAtOnceAs
 
     ASSERT_TRUE (job.waitUntilFinished());
     EXPECT_TRUE (applicationTraces (capture).contains ("Failed to send preset"));
+}
+
+// The window as the user sees it when the controller's answer may have been
+// lost: a picture for people to look at (test-output/preset-upload-answer-may-be-lost.png).
+TEST (PresetUploadWindow, PictureOfTheWindowThatSaysTheAnswerMayBeLost)
+{
+    const auto file = juce::File::createTempFile (".qpr");
+    ASSERT_TRUE (file.replaceWithText ("{}"));
+    juce::ActionBroadcaster controller;
+    PresetLoader job (file);
+    controller.addActionListener (&job);
+    job.sendPreset = [] (juce::File, PresetLoader::BytesSent upload)
+    {
+        upload->bytesSent (1000, 1000);
+        upload->lastBytesLeave();
+    };
+
+    job.launchThread();
+    ASSERT_TRUE (
+        MessageLoop::runUntil ([&] { return job.getAlertWindow() != nullptr && job.getAlertWindow()->isShowing(); }));
+    controller.sendActionMessage ("AnswerMayBeLost");
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return job.getShownStatus().isNotEmpty(); }));
+    MessageLoop::run (500); // the window takes its new message and the full bar at its next ticks
+
+    const auto picture = ComponentImage::render (*job.getAlertWindow());
+    EXPECT_TRUE (ComponentImage::writePng (
+        picture,
+        juce::File (QUORVEL_TEST_OUTPUT_DIR).getChildFile ("preset-upload-answer-may-be-lost.png")));
+
+    job.stopThread (10000);
+    controller.removeActionListener (&job);
+    file.deleteFile();
 }
