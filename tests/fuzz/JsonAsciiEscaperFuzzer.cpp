@@ -1,10 +1,14 @@
 // The JSON escaper: whatever bytes it is given, what it makes is ASCII only;
 // for valid UTF-8 it changes nothing that a JSON reader sees: the document
 // reads as before, and a string of that text reads back as the text itself.
+// The documents are read as the application reads JSON from outside, through
+// Json::parse, which keeps from the framework's reader what it cannot take
+// (a number beyond 64 bits, say).
 
 #include "device/JsonAsciiEscaper.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/JsonText.h"
+#include "model/Json.h"
 
 #include <string>
 
@@ -105,7 +109,7 @@ std::string quoted (const juce::uint8* bytes, size_t size)
 juce::var read (const juce::String& json, bool& ok)
 {
     juce::var value;
-    ok = juce::JSON::parse (json, value).wasOk();
+    ok = Json::parse (json, value).wasOk();
     return value;
 }
 } // namespace
