@@ -9,6 +9,52 @@ namespace
 // The deepest a saved state is read; the application's own nests three levels.
 constexpr int maxSavedStateNesting = 32;
 
+// Whether `bytes` are UTF-8 throughout: every sequence complete, none overlong,
+// no surrogate, nothing beyond U+10FFFF.
+bool isUtf8 (const juce::uint8* bytes, size_t size)
+{
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+        size_t extra = 0;
+        juce::uint8 low = 0x80, high = 0xBF; // the byte after the lead
+
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            extra = 1;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            extra = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            extra = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        else
+            return false;
+
+        if (extra >= size - i)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto next = bytes[i + k];
+
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
 // Walks the framework's compact stream form of a tree as the framework reads
 // it, without building anything, and tells whether it is sound: every count
 // and length fits in what is left of the bytes, nothing nests deeper than a
@@ -82,13 +128,14 @@ private:
         return true;
     }
 
-    // A text up to its terminating zero byte, which must be there.
+    // A node type or property name up to its terminating zero byte, which must
+    // be there, in UTF-8: written back as XML, it must be read again.
     bool readText (juce::String& text)
     {
         const auto* begin = bytes + pos;
         const auto* end = static_cast<const juce::uint8*> (std::memchr (begin, 0, remaining()));
 
-        if (end == nullptr)
+        if (end == nullptr || ! isUtf8 (begin, (size_t) (end - begin)))
             return false;
 
         text = juce::String::fromUTF8 (reinterpret_cast<const char*> (begin), (int) (end - begin));
@@ -266,6 +313,29 @@ bool nestsNoDeeperThan (const juce::MemoryBlock& content, int limit)
 
     return true;
 }
+
+// Whether the framework's XML reader can be given `content` as text. It walks
+// UTF-8 trusting every sequence to be complete: a lead byte near the end of a
+// broken file (0xFF, say) makes it step over the end and read on past the
+// buffer. So it gets only UTF-8 (after a UTF-8 byte order mark, which it
+// skips), or UTF-16 behind its byte order mark, which the framework turns into
+// a text of whole characters before the reader sees it.
+bool isTextForTheXmlReader (const juce::MemoryBlock& content)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (content.getData());
+    auto size = content.getSize();
+
+    if (size >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)))
+        return true;
+
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    return isUtf8 (bytes, size);
+}
 } // namespace
 
 namespace Helpers
@@ -283,12 +353,16 @@ juce::ValueTree loadValueTree (const juce::File& file)
     if (! file.loadFileAsData (content) || content.isEmpty())
         return {};
 
-    // Read as the framework's XML reader reads a file (its encoding, a byte
-    // order mark), but only when the nesting is one the reader can take.
-    if (nestsNoDeeperThan (content, maxSavedStateNesting))
-        if (auto xml = juce::XmlDocument::parse (file))
+    // Read as the framework's XML reader reads a file (a byte order mark tells
+    // UTF-16 or UTF-8, else it is UTF-8), but only text that the reader can
+    // take, nested no deeper than it can take. The bytes read are the bytes
+    // checked: the file is not opened again.
+    if (isTextForTheXmlReader (content) && nestsNoDeeperThan (content, maxSavedStateNesting))
+        if (auto xml = juce::XmlDocument::parse (
+                juce::String::createStringFromData (content.getData(), (int) content.getSize())))
             return juce::ValueTree::fromXml (*xml);
 
+    // Not XML: the compact stream form, which is binary and need not be UTF-8.
     if (! StreamFormCheck (content).isSound())
         return {};
 
