@@ -154,3 +154,40 @@ TEST (JsonParse, FailsOnAMinusSignWithoutDigitsAndOnNestingTooDeep)
         EXPECT_EQ (Json::parse (c.text, parsed).wasOk(), c.read);
     }
 }
+
+TEST (JsonParse, TextThatIsNotUtf8IsNotJson)
+{
+    struct Case
+    {
+        const char* label;
+        const char* bytes;
+        bool read;
+    };
+
+    // A lead byte that reads as white space (0xC9 as a tab) and whose
+    // continuation byte is missing would lead the framework's reader over the
+    // end of the text.
+    const Case cases[] = { { "UTF-8 in a string", "[\"caf\xc3\xa9 \xf0\x9f\x8e\xb9\"]", true },
+                           { "a lead byte at the end", "[ \xc9", false },
+                           { "a lead byte before white space", "[\xc9 1]", false },
+                           { "a lead byte after a minus sign", "[-\xc9", false },
+                           { "a lone continuation byte in a string", "[\"a\x80\"]", false },
+                           { "an overlong form", "[\"\xc1\x81\"]", false },
+                           { "a surrogate", "[\"\xed\xa0\x80\"]", false },
+                           { "0xFF bytes", "[1, \xff\xff\xff]", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+
+        // At each offset from the end of the text's allocation.
+        for (int padding = 0; padding < 8; ++padding)
+        {
+            const auto bytes = juce::String::repeatedString (" ", padding).toStdString() + c.bytes;
+            const auto text = juce::String (juce::CharPointer_UTF8 (bytes.data()),
+                                            juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+            juce::var parsed;
+            EXPECT_EQ (Json::parse (text, parsed).wasOk(), c.read);
+        }
+    }
+}

@@ -1,8 +1,10 @@
 #include "Json.h"
 
+#include "Utf8.h"
+
 #include <charconv>
-#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <string>
 
@@ -84,10 +86,19 @@ std::string asFloatingPoint (Text begin, Text end)
     const std::string number (begin.getAddress(), end.getAddress());
 
     // Correctly rounded, whatever the length of the digits or the exponent; in
-    // the C locale, whatever the process's own.
-    const auto c = newlocale (LC_ALL_MASK, "C", static_cast<locale_t> (nullptr));
-    const auto value = strtod_l (number.c_str(), nullptr, c);
-    freelocale (c);
+    // the C locale, whatever the process's own (which is the C locale too,
+    // unless something changed it, should the C locale not be had).
+    double value = 0.0;
+
+    if (const auto c = newlocale (LC_ALL_MASK, "C", static_cast<locale_t> (nullptr)))
+    {
+        value = strtod_l (number.c_str(), nullptr, c);
+        freelocale (c);
+    }
+    else
+    {
+        value = std::strtod (number.c_str(), nullptr);
+    }
 
     if (value == std::numeric_limits<double>::infinity())
         return "1e999";
@@ -101,13 +112,15 @@ std::string asFloatingPoint (Text begin, Text end)
 juce::Result parse (const juce::String& text, juce::var& result)
 {
     const auto* const bytes = text.toRawUTF8();
+
+    if (! Utf8::isValid (reinterpret_cast<const juce::uint8*> (bytes), std::strlen (bytes)))
+        return juce::Result::fail ("JSON text that is not UTF-8");
+
     std::string rewritten;
     const char* copiedUpTo = bytes;
     int depth = 0;
     juce::juce_wchar quote = 0;
 
-    // getAndAdvance() stops at the end of the text even after a broken UTF-8
-    // sequence, which the text may hold as the controller sent it.
     for (auto p = text.getCharPointer();;)
     {
         const auto here = p;
@@ -159,7 +172,6 @@ juce::Result parse (const juce::String& text, juce::var& result)
     if (rewritten.empty())
         return juce::JSON::parse (text, result);
 
-    // Byte for byte, broken UTF-8 included, as the framework's reader would see the text.
     rewritten += copiedUpTo;
     const auto* const start = rewritten.data();
     return juce::JSON::parse (juce::String (Text (start), Text (start + rewritten.size())), result);

@@ -75,7 +75,10 @@ constexpr int maxNesting = 256;
 
 // juce::JSON::parse for text from outside. Before the framework's reader sees
 // the text, what it cannot take safely is dealt with:
-// - text nested deeper than maxNesting fails as text that is not JSON does;
+// - text that is not UTF-8 fails as text that is not JSON does (the controller
+//   sends UTF-8, and its answers reach here with every broken sequence
+//   replaced; the framework's reader could step past the end of a broken one);
+// - so does text nested deeper than maxNesting;
 // - so does a minus sign that no digit follows (after white space, which the
 //   framework's reader allows there): that reader would take the character
 //   after it for a digit, whatever it is, even the end of the text;
