@@ -137,7 +137,7 @@ juce::MemoryBlock utf16 (const char* text, bool bigEndian, bool withByteOrderMar
 }
 } // namespace
 
-TEST_F (SavedStateFiles, XmlIsReadOnlyFromUtf8OrFromUtf16BehindItsByteOrderMark)
+TEST_F (SavedStateFiles, XmlIsReadOnlyFromUtf8OrUtf16ThatTheReaderCanTake)
 {
     struct Case
     {
@@ -164,6 +164,21 @@ TEST_F (SavedStateFiles, XmlIsReadOnlyFromUtf8OrFromUtf16BehindItsByteOrderMark)
         { "a surrogate", bytesOf ({ "<Q><DEVICE serialNumber=\"\xed\xa0\x80\"/></Q>" }), nullptr },
         { "Latin-1", bytesOf ({ "<Q><DEVICE serialNumber=\"caf\xe9\"/></Q>" }), nullptr },
         { "UTF-16 without its byte order mark", utf16 (xml, false, false), nullptr },
+        // The reader would go round for ever on an instruction inside an element.
+        { "instructions before the root element",
+          bytesOf ({ "<?xml version=\"1.0\"?>\n<?other?><Q><DEVICE serialNumber=\"S1\"/></Q>" }),
+          "S1" },
+        { "an instruction inside an element",
+          bytesOf ({ "<Q><DEVICE serialNumber=\"S1\">x<?p?>y</DEVICE></Q>" }),
+          nullptr },
+        { "an instruction inside an element, in UTF-16",
+          utf16 ("<Q><DEVICE serialNumber=\"S1\"> <?p?>y</DEVICE></Q>", false),
+          nullptr },
+        // Its entities would expand without end.
+        { "a document type declaration",
+          bytesOf ({ "<!DOCTYPE Q [<!ENTITY a \"&a;&a;\">]><Q><DEVICE serialNumber=\"&a;\"/></Q>" }),
+          nullptr },
+        { "comments", bytesOf ({ "<!-- c --><Q><!-- <Q> --><DEVICE serialNumber=\"S1\"/></Q>" }), "S1" },
     };
 
     for (const auto& c : cases)
@@ -219,4 +234,25 @@ TEST_F (SavedStateFiles, CompactStreamFormWithANameThatIsNotUtf8IsNotRead)
     ASSERT_TRUE (target.replaceWithData (content.getData(), content.getSize()));
 
     EXPECT_FALSE (Helpers::loadValueTree (target).isValid());
+}
+
+TEST_F (SavedStateFiles, NeitherFormIsReadWithMoreNodesThanASavedStateEverHolds)
+{
+    for (const auto numChildren : { 254, 255, 256 })
+    {
+        SCOPED_TRACE (numChildren);
+        auto tree = makeTree();
+
+        for (int i = 2; i < numChildren; ++i)
+            tree.appendChild (juce::ValueTree ("PORTS"), nullptr);
+
+        const auto read = 1 + numChildren <= 256;
+
+        for (const auto asXml : { true, false })
+        {
+            SCOPED_TRACE (asXml ? "XML" : "compact stream form");
+            ASSERT_TRUE (Helpers::saveValueTree (tree, target, asXml));
+            EXPECT_EQ (Helpers::loadValueTree (target).isValid(), read);
+        }
+    }
 }

@@ -1,67 +1,26 @@
 #include "Helpers.h"
 
+#include "model/Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace
 {
-// The deepest a saved state is read; the application's own nests three levels.
+// The deepest a saved state is read, and the most nodes it may hold; the
+// application's own nests three levels and holds about ten nodes.
 constexpr int maxSavedStateNesting = 32;
-
-// Whether `bytes` are UTF-8 throughout: every sequence complete, none overlong,
-// no surrogate, nothing beyond U+10FFFF.
-bool isUtf8 (const juce::uint8* bytes, size_t size)
-{
-    for (size_t i = 0; i < size;)
-    {
-        const auto lead = bytes[i];
-        size_t extra = 0;
-        juce::uint8 low = 0x80, high = 0xBF; // the byte after the lead
-
-        if (lead < 0x80)
-            extra = 0;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            extra = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            extra = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            extra = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        else
-            return false;
-
-        if (extra >= size - i)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto next = bytes[i + k];
-
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-                return false;
-        }
-
-        i += extra + 1;
-    }
-
-    return true;
-}
+constexpr int maxSavedStateNodes = 256;
 
 // Walks the framework's compact stream form of a tree as the framework reads
 // it, without building anything, and tells whether it is sound: every count
-// and length fits in what is left of the bytes, nothing nests deeper than a
-// saved state ever does, and every node type and property name can be written
-// back as XML. The framework's reader trusts its counts (a damaged count asks
-// for gigabytes, or loops for billions of rounds) and asserts on damage, so
-// only a sound form is handed to it.
+// and length fits in what is left of the bytes, nothing nests deeper or holds
+// more nodes than a saved state ever does, and every node type and property
+// name can be written back as XML that the next start reads. The framework's
+// reader trusts its counts (a damaged count asks for gigabytes, or loops for
+// billions of rounds) and asserts on damage, so only a sound form is handed to
+// it.
 class StreamFormCheck
 {
 public:
@@ -135,7 +94,7 @@ private:
         const auto* begin = bytes + pos;
         const auto* end = static_cast<const juce::uint8*> (std::memchr (begin, 0, remaining()));
 
-        if (end == nullptr || ! isUtf8 (begin, (size_t) (end - begin)))
+        if (end == nullptr || ! Utf8::isValid (begin, (size_t) (end - begin)))
             return false;
 
         text = juce::String::fromUTF8 (reinterpret_cast<const char*> (begin), (int) (end - begin));
@@ -196,6 +155,10 @@ private:
             return true;
         }
 
+        // Written back as XML, each node is an element tag.
+        if (++numNodes > maxSavedStateNodes)
+            return false;
+
         int numProperties = 0;
 
         if (! juce::XmlElement::isValidXmlName (type) || ! readCount (numProperties))
@@ -231,95 +194,63 @@ private:
     const juce::uint8* const bytes;
     const size_t size;
     size_t pos = 0;
+    int numNodes = 0;
 };
 
-// Whether the elements of the XML in `content` nest no deeper than `limit`.
-// The framework's XML reader descends once per level, so a file nested deep
-// enough would exhaust its stack. Counted on the bytes as a reader opens and
-// closes elements: comments, CDATA sections, processing instructions and
-// declarations are skipped, and quoted attribute values are not looked into.
-// Markup is ASCII, so this holds for UTF-8; text in another encoding can only
-// count too deep, never too shallow.
-bool nestsNoDeeperThan (const juce::MemoryBlock& content, int limit)
+// Whether the framework's XML reader can take the markup of `text` (UTF-8).
+// Checked on the bytes, without following the markup: after an error the
+// reader goes on reading where it stands, in ways that no simple walk over
+// the markup follows, and a file refused for what it holds anywhere is still
+// far from any file the application writes.
+// - At most maxSavedStateNodes element tags ('<' and then anything but '/',
+//   '!' or '?'): the reader descends once per level, and takes a tag for each.
+//   A file nested deep enough would exhaust its stack.
+// - No document type declaration, nor anything else that starts with "<!" but
+//   a comment or a CDATA section: the reader expands the entities a
+//   declaration defines into markup that it reads in turn, and an entity that
+//   names itself never ends.
+// - No processing instruction after the first element tag: inside an element
+//   the reader skips one, then takes the text after it back up to the
+//   instruction, and goes round that way for ever.
+bool isMarkupTheXmlReaderCanTake (const juce::String& text)
 {
-    const auto* const begin = static_cast<const char*> (content.getData());
-    const auto* const end = begin + content.getSize();
+    const auto* const begin = text.toRawUTF8();
+    const auto* const end = begin + text.getNumBytesAsUTF8();
 
-    const auto startsWith = [end] (const char* p, const char* text)
+    const auto startsWith = [end] (const char* p, const char* markup)
     {
-        const auto length = std::strlen (text);
-        return (size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
+        const auto length = std::strlen (markup);
+        return (size_t) (end - p) >= length && std::memcmp (p, markup, length) == 0;
     };
 
-    const auto skipPast = [end] (const char* p, const char* text)
-    {
-        const auto found = std::search (p, end, text, text + std::strlen (text));
-        return found == end ? end : found + std::strlen (text);
-    };
+    int elementTags = 0;
 
-    int depth = 0;
-
-    for (const auto* p = begin; p < end;)
+    for (const auto* p = std::find (begin, end, '<'); p != end; p = std::find (p + 1, end, '<'))
     {
-        if (*p != '<')
-            ++p;
-        else if (startsWith (p, "<!--"))
-            p = skipPast (p, "-->");
-        else if (startsWith (p, "<![CDATA["))
-            p = skipPast (p, "]]>");
-        else if (startsWith (p, "<?"))
-            p = skipPast (p, "?>");
-        else if (startsWith (p, "<!"))
-            p = skipPast (p, ">");
-        else if (startsWith (p, "</"))
+        if (startsWith (p, "<?"))
         {
-            depth = juce::jmax (0, depth - 1);
-            p = skipPast (p, ">");
-        }
-        else
-        {
-            if (++depth > limit)
+            if (elementTags > 0)
                 return false;
-
-            // To the end of the tag, past quoted values; "/>" closes it at once.
-            char quote = 0, previous = 0;
-
-            for (++p; p < end; ++p)
-            {
-                const auto c = *p;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-
-                    ++p;
-                    break;
-                }
-
-                previous = c;
-            }
+        }
+        else if (startsWith (p, "<!"))
+        {
+            if (! startsWith (p, "<!--") && ! startsWith (p, "<![CDATA["))
+                return false;
+        }
+        else if (! startsWith (p, "</") && ++elementTags > maxSavedStateNodes)
+        {
+            return false;
         }
     }
 
     return true;
 }
 
-// Whether the framework's XML reader can be given `content` as text. It walks
-// UTF-8 trusting every sequence to be complete: a lead byte near the end of a
-// broken file (0xFF, say) makes it step over the end and read on past the
-// buffer. So it gets only UTF-8 (after a UTF-8 byte order mark, which it
-// skips), or UTF-16 behind its byte order mark, which the framework turns into
-// a text of whole characters before the reader sees it.
+// Whether the framework's XML reader can be given `content` as text: UTF-8
+// (after a UTF-8 byte order mark, which it skips), or UTF-16 behind its byte
+// order mark, which the framework turns into a text of whole characters before
+// the reader sees it. Anything else (a run of 0xFF bytes, say) could lead the
+// reader past the end of the file's bytes.
 bool isTextForTheXmlReader (const juce::MemoryBlock& content)
 {
     const auto* bytes = static_cast<const juce::uint8*> (content.getData());
@@ -334,7 +265,7 @@ bool isTextForTheXmlReader (const juce::MemoryBlock& content)
         size -= 3;
     }
 
-    return isUtf8 (bytes, size);
+    return Utf8::isValid (bytes, size);
 }
 } // namespace
 
@@ -354,13 +285,17 @@ juce::ValueTree loadValueTree (const juce::File& file)
         return {};
 
     // Read as the framework's XML reader reads a file (a byte order mark tells
-    // UTF-16 or UTF-8, else it is UTF-8), but only text that the reader can
-    // take, nested no deeper than it can take. The bytes read are the bytes
-    // checked: the file is not opened again.
-    if (isTextForTheXmlReader (content) && nestsNoDeeperThan (content, maxSavedStateNesting))
-        if (auto xml = juce::XmlDocument::parse (
-                juce::String::createStringFromData (content.getData(), (int) content.getSize())))
-            return juce::ValueTree::fromXml (*xml);
+    // UTF-16 or UTF-8, else it is UTF-8), but only text and markup that the
+    // reader can take. The bytes read are the bytes checked: the file is not
+    // opened again.
+    if (isTextForTheXmlReader (content))
+    {
+        const auto text = juce::String::createStringFromData (content.getData(), (int) content.getSize());
+
+        if (isMarkupTheXmlReaderCanTake (text))
+            if (auto xml = juce::XmlDocument::parse (text))
+                return juce::ValueTree::fromXml (*xml);
+    }
 
     // Not XML: the compact stream form, which is binary and need not be UTF-8.
     if (! StreamFormCheck (content).isSound())
