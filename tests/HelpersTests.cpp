@@ -179,6 +179,13 @@ TEST_F (SavedStateFiles, XmlIsReadOnlyFromUtf8OrUtf16ThatTheReaderCanTake)
           bytesOf ({ "<!DOCTYPE Q [<!ENTITY a \"&a;&a;\">]><Q><DEVICE serialNumber=\"&a;\"/></Q>" }),
           nullptr },
         { "comments", bytesOf ({ "<!-- c --><Q><!-- <Q> --><DEVICE serialNumber=\"S1\"/></Q>" }), "S1" },
+        // A node would hold the property twice, and removing it would leave one.
+        { "an attribute named twice",
+          bytesOf ({ "<Q><DEVICE serialNumber=\"S1\" connectionStatus=\"1\" connectionStatus=\"2\"/></Q>" }),
+          nullptr },
+        { "an attribute named twice, once as binary",
+          bytesOf ({ "<Q><DEVICE serialNumber=\"S1\" base64:serialNumber=\"AAAA\"/></Q>" }),
+          nullptr },
     };
 
     for (const auto& c : cases)

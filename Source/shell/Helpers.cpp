@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <set>
 
 namespace
 {
@@ -246,6 +247,29 @@ bool isMarkupTheXmlReaderCanTake (const juce::String& text)
     return true;
 }
 
+// Whether no element of `xml` names an attribute twice. The framework would
+// make a tree node with two properties of one name, of which setting or
+// removing the property changes only the first.
+bool namesEachAttributeOnce (const juce::XmlElement& xml)
+{
+    std::set<juce::String> names;
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+    {
+        // A binary property is written as its name behind this prefix.
+        const auto name = xml.getAttributeName (i);
+
+        if (! names.insert (name.startsWith ("base64:") ? name.substring (7) : name).second)
+            return false;
+    }
+
+    for (const auto* child : xml.getChildIterator())
+        if (! namesEachAttributeOnce (*child))
+            return false;
+
+    return true;
+}
+
 // Whether the framework's XML reader can be given `content` as text: UTF-8
 // (after a UTF-8 byte order mark, which it skips), or UTF-16 behind its byte
 // order mark, which the framework turns into a text of whole characters before
@@ -294,7 +318,7 @@ juce::ValueTree loadValueTree (const juce::File& file)
 
         if (isMarkupTheXmlReaderCanTake (text))
             if (auto xml = juce::XmlDocument::parse (text))
-                return juce::ValueTree::fromXml (*xml);
+                return namesEachAttributeOnce (*xml) ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     }
 
     // Not XML: the compact stream form, which is binary and need not be UTF-8.
