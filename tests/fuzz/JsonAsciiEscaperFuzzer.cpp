@@ -106,6 +106,25 @@ std::string quoted (const juce::uint8* bytes, size_t size)
     return out + "\"";
 }
 
+// Whether an odd run of backslashes stands before a byte outside ASCII. JSON
+// has no such escape, so no such text is a document the controller reads; the
+// framework's reader takes the character itself, and the same backslash
+// before the character's \u escape reads otherwise.
+bool escapesACharacterOutsideAscii (const juce::uint8* bytes, size_t size)
+{
+    size_t backslashes = 0;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (bytes[i] >= 0x80 && backslashes % 2 == 1)
+            return true;
+
+        backslashes = bytes[i] == '\\' ? backslashes + 1 : 0;
+    }
+
+    return false;
+}
+
 juce::var read (const juce::String& json, bool& ok)
 {
     juce::var value;
@@ -127,13 +146,16 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     FUZZ_CHECK (JsonAsciiEscaper::escape (original) == escaped);
 
     // The document reads the same, escaped or not.
-    bool originalOk = false, escapedOk = false;
-    const auto originalValue = read (original, originalOk);
-    const auto escapedValue = read (escaped, escapedOk);
-    FUZZ_CHECK (originalOk == escapedOk);
+    if (! escapesACharacterOutsideAscii (data, size))
+    {
+        bool originalOk = false, escapedOk = false;
+        const auto originalValue = read (original, originalOk);
+        const auto escapedValue = read (escaped, escapedOk);
+        FUZZ_CHECK (originalOk == escapedOk);
 
-    if (originalOk)
-        FUZZ_CHECK (juce::JSON::toString (originalValue, true) == juce::JSON::toString (escapedValue, true));
+        if (originalOk)
+            FUZZ_CHECK (juce::JSON::toString (originalValue, true) == juce::JSON::toString (escapedValue, true));
+    }
 
     // The text as a JSON string (in an array: the framework's reader wants one
     // at the top), escaped, reads back as the text.
