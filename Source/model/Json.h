@@ -73,49 +73,22 @@ inline int toInt (const juce::var& value)
 // stack of the framework's reader, which descends once per level.
 constexpr int maxNesting = 256;
 
-// juce::JSON::parse for text from outside, which may nest without end: text
-// nested deeper than maxNesting fails as text that is not JSON does, before the
-// framework's reader sees it. Brackets inside strings (in double or single
-// quotes, as the framework's reader takes them) do not count.
-inline juce::Result parse (const juce::String& text, juce::var& result)
-{
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-
-    // getAndAdvance() stops at the end of the text even after a broken UTF-8
-    // sequence, which the text may hold as the controller sent it.
-    for (auto p = text.getCharPointer();;)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (c == 0)
-            break;
-
-        if (quote != 0)
-        {
-            if (c == '\\' && p.getAndAdvance() == 0)
-                break;
-
-            if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxNesting)
-                return juce::Result::fail ("JSON nested deeper than " + juce::String (maxNesting) + " levels");
-        }
-        else if (c == ']' || c == '}')
-        {
-            depth = juce::jmax (0, depth - 1);
-        }
-    }
-
-    return juce::JSON::parse (text, result);
-}
+// juce::JSON::parse for text from outside. Before the framework's reader sees
+// the text, what it cannot take safely is dealt with:
+// - text that is not UTF-8 fails as text that is not JSON does (the controller
+//   sends UTF-8, and its answers reach here with every broken sequence
+//   replaced; the framework's reader could step past the end of a broken one);
+// - so does text nested deeper than maxNesting;
+// - so does a minus sign that no digit follows (after white space, which the
+//   framework's reader allows there): that reader would take the character
+//   after it for a digit, whatever it is, even the end of the text;
+// - a number too large for the framework's reading (an integer part beyond the
+//   64-bit range, or an exponent of ten digits or more, which it adds up in
+//   integers that would overflow) is read as the floating-point number nearest
+//   to it, as a number with a fraction is: 1e999 and beyond are infinite.
+// Brackets, minus signs and digits inside strings (in double or single quotes,
+// as the framework's reader takes them) do not count.
+juce::Result parse (const juce::String& text, juce::var& result);
 
 inline int intProperty (const juce::var& object, const char* key) { return toInt (property (object, key)); }
 

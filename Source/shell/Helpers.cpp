@@ -1,21 +1,27 @@
 #include "Helpers.h"
 
+#include "model/Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <set>
 
 namespace
 {
-// The deepest a saved state is read; the application's own nests three levels.
+// The deepest a saved state is read, and the most nodes it may hold; the
+// application's own nests three levels and holds about ten nodes.
 constexpr int maxSavedStateNesting = 32;
+constexpr int maxSavedStateNodes = 256;
 
 // Walks the framework's compact stream form of a tree as the framework reads
 // it, without building anything, and tells whether it is sound: every count
-// and length fits in what is left of the bytes, nothing nests deeper than a
-// saved state ever does, and every node type and property name can be written
-// back as XML. The framework's reader trusts its counts (a damaged count asks
-// for gigabytes, or loops for billions of rounds) and asserts on damage, so
-// only a sound form is handed to it.
+// and length fits in what is left of the bytes, nothing nests deeper or holds
+// more nodes than a saved state ever does, and every node type and property
+// name can be written back as XML that the next start reads. The framework's
+// reader trusts its counts (a damaged count asks for gigabytes, or loops for
+// billions of rounds) and asserts on damage, so only a sound form is handed to
+// it.
 class StreamFormCheck
 {
 public:
@@ -82,13 +88,14 @@ private:
         return true;
     }
 
-    // A text up to its terminating zero byte, which must be there.
+    // A node type or property name up to its terminating zero byte, which must
+    // be there, in UTF-8: written back as XML, it must be read again.
     bool readText (juce::String& text)
     {
         const auto* begin = bytes + pos;
         const auto* end = static_cast<const juce::uint8*> (std::memchr (begin, 0, remaining()));
 
-        if (end == nullptr)
+        if (end == nullptr || ! Utf8::isValid (begin, (size_t) (end - begin)))
             return false;
 
         text = juce::String::fromUTF8 (reinterpret_cast<const char*> (begin), (int) (end - begin));
@@ -149,6 +156,10 @@ private:
             return true;
         }
 
+        // Written back as XML, each node is an element tag.
+        if (++numNodes > maxSavedStateNodes)
+            return false;
+
         int numProperties = 0;
 
         if (! juce::XmlElement::isValidXmlName (type) || ! readCount (numProperties))
@@ -184,87 +195,101 @@ private:
     const juce::uint8* const bytes;
     const size_t size;
     size_t pos = 0;
+    int numNodes = 0;
 };
 
-// Whether the elements of the XML in `content` nest no deeper than `limit`.
-// The framework's XML reader descends once per level, so a file nested deep
-// enough would exhaust its stack. Counted on the bytes as a reader opens and
-// closes elements: comments, CDATA sections, processing instructions and
-// declarations are skipped, and quoted attribute values are not looked into.
-// Markup is ASCII, so this holds for UTF-8; text in another encoding can only
-// count too deep, never too shallow.
-bool nestsNoDeeperThan (const juce::MemoryBlock& content, int limit)
+// Whether the framework's XML reader can take the markup of `text` (UTF-8).
+// Checked on the bytes, without following the markup: after an error the
+// reader goes on reading where it stands, in ways that no simple walk over
+// the markup follows, and a file refused for what it holds anywhere is still
+// far from any file the application writes.
+// - At most maxSavedStateNodes element tags ('<' and then anything but '/',
+//   '!' or '?'): the reader descends once per level, and takes a tag for each.
+//   A file nested deep enough would exhaust its stack.
+// - No document type declaration, nor anything else that starts with "<!" but
+//   a comment or a CDATA section: the reader expands the entities a
+//   declaration defines into markup that it reads in turn, and an entity that
+//   names itself never ends.
+// - No processing instruction after the first element tag: inside an element
+//   the reader skips one, then takes the text after it back up to the
+//   instruction, and goes round that way for ever.
+bool isMarkupTheXmlReaderCanTake (const juce::String& text)
 {
-    const auto* const begin = static_cast<const char*> (content.getData());
-    const auto* const end = begin + content.getSize();
+    const auto* const begin = text.toRawUTF8();
+    const auto* const end = begin + text.getNumBytesAsUTF8();
 
-    const auto startsWith = [end] (const char* p, const char* text)
+    const auto startsWith = [end] (const char* p, const char* markup)
     {
-        const auto length = std::strlen (text);
-        return (size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
+        const auto length = std::strlen (markup);
+        return (size_t) (end - p) >= length && std::memcmp (p, markup, length) == 0;
     };
 
-    const auto skipPast = [end] (const char* p, const char* text)
-    {
-        const auto found = std::search (p, end, text, text + std::strlen (text));
-        return found == end ? end : found + std::strlen (text);
-    };
+    int elementTags = 0;
 
-    int depth = 0;
-
-    for (const auto* p = begin; p < end;)
+    for (const auto* p = std::find (begin, end, '<'); p != end; p = std::find (p + 1, end, '<'))
     {
-        if (*p != '<')
-            ++p;
-        else if (startsWith (p, "<!--"))
-            p = skipPast (p, "-->");
-        else if (startsWith (p, "<![CDATA["))
-            p = skipPast (p, "]]>");
-        else if (startsWith (p, "<?"))
-            p = skipPast (p, "?>");
-        else if (startsWith (p, "<!"))
-            p = skipPast (p, ">");
-        else if (startsWith (p, "</"))
+        if (startsWith (p, "<?"))
         {
-            depth = juce::jmax (0, depth - 1);
-            p = skipPast (p, ">");
-        }
-        else
-        {
-            if (++depth > limit)
+            if (elementTags > 0)
                 return false;
-
-            // To the end of the tag, past quoted values; "/>" closes it at once.
-            char quote = 0, previous = 0;
-
-            for (++p; p < end; ++p)
-            {
-                const auto c = *p;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-
-                    ++p;
-                    break;
-                }
-
-                previous = c;
-            }
+        }
+        else if (startsWith (p, "<!"))
+        {
+            if (! startsWith (p, "<!--") && ! startsWith (p, "<![CDATA["))
+                return false;
+        }
+        else if (! startsWith (p, "</") && ++elementTags > maxSavedStateNodes)
+        {
+            return false;
         }
     }
 
     return true;
+}
+
+// Whether no element of `xml` names an attribute twice. The framework would
+// make a tree node with two properties of one name, of which setting or
+// removing the property changes only the first.
+bool namesEachAttributeOnce (const juce::XmlElement& xml)
+{
+    std::set<juce::String> names;
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+    {
+        // A binary property is written as its name behind this prefix.
+        const auto name = xml.getAttributeName (i);
+
+        if (! names.insert (name.startsWith ("base64:") ? name.substring (7) : name).second)
+            return false;
+    }
+
+    for (const auto* child : xml.getChildIterator())
+        if (! namesEachAttributeOnce (*child))
+            return false;
+
+    return true;
+}
+
+// Whether the framework's XML reader can be given `content` as text: UTF-8
+// (after a UTF-8 byte order mark, which it skips), or UTF-16 behind its byte
+// order mark, which the framework turns into a text of whole characters before
+// the reader sees it. Anything else (a run of 0xFF bytes, say) could lead the
+// reader past the end of the file's bytes.
+bool isTextForTheXmlReader (const juce::MemoryBlock& content)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (content.getData());
+    auto size = content.getSize();
+
+    if (size >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)))
+        return true;
+
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    return Utf8::isValid (bytes, size);
 }
 } // namespace
 
@@ -283,12 +308,20 @@ juce::ValueTree loadValueTree (const juce::File& file)
     if (! file.loadFileAsData (content) || content.isEmpty())
         return {};
 
-    // Read as the framework's XML reader reads a file (its encoding, a byte
-    // order mark), but only when the nesting is one the reader can take.
-    if (nestsNoDeeperThan (content, maxSavedStateNesting))
-        if (auto xml = juce::XmlDocument::parse (file))
-            return juce::ValueTree::fromXml (*xml);
+    // Read as the framework's XML reader reads a file (a byte order mark tells
+    // UTF-16 or UTF-8, else it is UTF-8), but only text and markup that the
+    // reader can take. The bytes read are the bytes checked: the file is not
+    // opened again.
+    if (isTextForTheXmlReader (content))
+    {
+        const auto text = juce::String::createStringFromData (content.getData(), (int) content.getSize());
 
+        if (isMarkupTheXmlReaderCanTake (text))
+            if (auto xml = juce::XmlDocument::parse (text))
+                return namesEachAttributeOnce (*xml) ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    }
+
+    // Not XML: the compact stream form, which is binary and need not be UTF-8.
     if (! StreamFormCheck (content).isSound())
         return {};
 

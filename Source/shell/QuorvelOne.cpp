@@ -340,15 +340,22 @@ void QuorvelOne::restoreLastSavedState()
 
 QuorvelOne::RestoredState QuorvelOne::restoreSavedState (const juce::File& file)
 {
-    auto loaded = Helpers::loadValueTree (file);
-
-    if (! loaded.isValid())
+    // Nothing saved yet: no file, or an empty one, which the next save fills.
+    if (! file.existsAsFile() || file.getSize() == 0)
         return {};
 
-    const auto version = Json::toInt (loaded.getProperty (ID::schemaVersion, 0));
+    // A file that holds no tree this version can read (damaged, not UTF-8
+    // text, unreadable) is moved aside like one of another schema: it may
+    // still hold the user's stored port choice, which a save would overwrite.
+    const auto loaded = Helpers::loadValueTree (file);
 
-    if (version != 0 && ((version >> 2) & 255) <= 64)
-        return { loaded, false };
+    if (loaded.isValid())
+    {
+        const auto version = Json::toInt (loaded.getProperty (ID::schemaVersion, 0));
+
+        if (version != 0 && ((version >> 2) & 255) <= 64)
+            return { loaded, false };
+    }
 
     const auto backup = file.getNonexistentSibling (true);
 

@@ -39,7 +39,8 @@ public:
 
     // What start-up takes from a saved-state file: the stored tree when the file
     // holds one whose schema this version reads, else an invalid tree. A file
-    // that holds a tree of another schema is moved aside to a numbered backup;
+    // that holds a tree of another schema, or no tree that can be read, is moved
+    // aside to a numbered backup (a missing or empty file is left as it is);
     // `backupFailed` tells when that move failed and the file is still there.
     struct RestoredState
     {

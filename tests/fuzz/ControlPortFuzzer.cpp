@@ -14,6 +14,9 @@
 #include "model/SnapshotModel.h"
 #include "shell/LogMessage.h"
 
+#include <set>
+#include <utility>
+
 namespace
 {
 // What the main window does with what the controller sends.
@@ -144,12 +147,19 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     FUZZ_CHECK (link.ports.getNumOpenPorts() == 6);
     checkDevice (device);
 
-    // What the views would read of the documents.
+    // What the views would read of the documents, each place once (a lookup
+    // finds the first record of a place, whatever else is on it).
+    std::set<std::pair<int, int>> places;
+
     for (auto& control : documents.preset.getAllControls())
-        documents.preset.getControl (control.pageNumber, control.slot);
+        if (places.insert ({ control.pageNumber, control.slot }).second)
+            documents.preset.getControl (control.pageNumber, control.slot);
+
+    places.clear();
 
     for (auto& record : documents.snapshots.getAll())
-        documents.snapshots.exportRecordJson (record.bankNumber, record.slot);
+        if (places.insert ({ record.bankNumber, record.slot }).second)
+            documents.snapshots.exportRecordJson (record.bankNumber, record.slot);
 
     checkSavedForm (link.state);
     return 0;

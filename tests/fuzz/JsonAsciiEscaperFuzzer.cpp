@@ -1,10 +1,14 @@
 // The JSON escaper: whatever bytes it is given, what it makes is ASCII only;
 // for valid UTF-8 it changes nothing that a JSON reader sees: the document
 // reads as before, and a string of that text reads back as the text itself.
+// The documents are read as the application reads JSON from outside, through
+// Json::parse, which keeps from the framework's reader what it cannot take
+// (a number beyond 64 bits, say).
 
 #include "device/JsonAsciiEscaper.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/JsonText.h"
+#include "model/Json.h"
 
 #include <string>
 
@@ -102,10 +106,29 @@ std::string quoted (const juce::uint8* bytes, size_t size)
     return out + "\"";
 }
 
+// Whether an odd run of backslashes stands before a byte outside ASCII. JSON
+// has no such escape, so no such text is a document the controller reads; the
+// framework's reader takes the character itself, and the same backslash
+// before the character's \u escape reads otherwise.
+bool escapesACharacterOutsideAscii (const juce::uint8* bytes, size_t size)
+{
+    size_t backslashes = 0;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (bytes[i] >= 0x80 && backslashes % 2 == 1)
+            return true;
+
+        backslashes = bytes[i] == '\\' ? backslashes + 1 : 0;
+    }
+
+    return false;
+}
+
 juce::var read (const juce::String& json, bool& ok)
 {
     juce::var value;
-    ok = juce::JSON::parse (json, value).wasOk();
+    ok = Json::parse (json, value).wasOk();
     return value;
 }
 } // namespace
@@ -123,13 +146,16 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     FUZZ_CHECK (JsonAsciiEscaper::escape (original) == escaped);
 
     // The document reads the same, escaped or not.
-    bool originalOk = false, escapedOk = false;
-    const auto originalValue = read (original, originalOk);
-    const auto escapedValue = read (escaped, escapedOk);
-    FUZZ_CHECK (originalOk == escapedOk);
+    if (! escapesACharacterOutsideAscii (data, size))
+    {
+        bool originalOk = false, escapedOk = false;
+        const auto originalValue = read (original, originalOk);
+        const auto escapedValue = read (escaped, escapedOk);
+        FUZZ_CHECK (originalOk == escapedOk);
 
-    if (originalOk)
-        FUZZ_CHECK (juce::JSON::toString (originalValue, true) == juce::JSON::toString (escapedValue, true));
+        if (originalOk)
+            FUZZ_CHECK (juce::JSON::toString (originalValue, true) == juce::JSON::toString (escapedValue, true));
+    }
 
     // The text as a JSON string (in an array: the framework's reader wants one
     // at the top), escaped, reads back as the text.

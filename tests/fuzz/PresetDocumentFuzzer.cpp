@@ -1,7 +1,8 @@
 // The preset document: any text as the controller's preset answer is imported,
-// every page the page chooser offers is laid out as the preset view lays it
-// out, the response rules are queried (inside and outside their arrays), and
-// the exports must read back as the records they were made from.
+// the pages the page chooser offers are laid out as the preset view lays them
+// out (each that shows something of the document, and one that shows nothing),
+// the response rules are queried (inside and outside their arrays), and the
+// exports must read back as the records they were made from.
 
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/FuzzFramework.h"
@@ -9,6 +10,10 @@
 #include "model/Json.h"
 #include "model/PresetModel.h"
 #include "views/PresetView.h"
+
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -20,6 +25,54 @@ bool isWholeNumber (const juce::var& value, int expected)
 
 constexpr int numPagesShown = 12;
 
+using Place = std::pair<int, int>; // page number, slot
+
+// Every page and slot that a control names, each once: a lookup finds the
+// first control of a place, so the others on it would repeat the same checks.
+std::vector<Place> placesOfControls (Model::Preset& preset)
+{
+    std::set<Place> seen;
+    std::vector<Place> places;
+
+    for (const auto& control : preset.getAllControls())
+        if (seen.insert ({ control.pageNumber, control.slot }).second)
+            places.push_back ({ control.pageNumber, control.slot });
+
+    return places;
+}
+
+// The pages the page chooser offers that show something of the document, and
+// the first page that shows nothing of it, if any: every such page is laid out
+// alike, whatever the document.
+std::vector<int> pagesToShow (Model::Preset& preset)
+{
+    std::set<int> used;
+
+    for (const auto& control : preset.getAllControls())
+        used.insert (control.pageNumber);
+
+    for (const auto& group : preset.getGroups())
+        used.insert (group.pageNumber);
+
+    std::vector<int> pages;
+    bool emptyPageShown = false;
+
+    for (int page = 0; page < numPagesShown; ++page)
+    {
+        if (used.count (page) == 0)
+        {
+            if (emptyPageShown)
+                continue;
+
+            emptyPageShown = true;
+        }
+
+        pages.push_back (page);
+    }
+
+    return pages;
+}
+
 void checkExportedControl (const juce::var& exported, const Model::Preset::Control& control)
 {
     FUZZ_CHECK (exported.isObject());
@@ -29,7 +82,7 @@ void checkExportedControl (const juce::var& exported, const Model::Preset::Contr
     FUZZ_CHECK (JsonText::sameUtf16Units (exported["color"].toString(), control.colour));
 }
 
-void checkExports (Model::Preset& preset)
+void checkExports (Model::Preset& preset, const std::vector<Place>& places)
 {
     juce::Array<Model::Preset::Control> used;
 
@@ -44,11 +97,11 @@ void checkExports (Model::Preset& preset)
     for (int i = 0; i < used.size(); ++i)
         checkExportedControl (Json::element (all, i), used.getReference (i));
 
-    for (const auto& control : preset.getAllControls())
+    for (const auto& [page, slot] : places)
     {
         juce::var one;
-        FUZZ_CHECK (juce::JSON::parse (preset.exportControlJson (control.pageNumber, control.slot), one).wasOk());
-        checkExportedControl (one, preset.getControl (control.pageNumber, control.slot));
+        FUZZ_CHECK (juce::JSON::parse (preset.exportControlJson (page, slot), one).wasOk());
+        checkExportedControl (one, preset.getControl (page, slot));
     }
 }
 
@@ -145,19 +198,20 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     }
 
     preset.getName();
+    const auto places = placesOfControls (preset);
 
-    for (const auto& control : preset.getAllControls())
-        FUZZ_CHECK (preset.contains (preset.getControl (control.pageNumber, control.slot)));
+    for (const auto& [page, slot] : places)
+        FUZZ_CHECK (preset.contains (preset.getControl (page, slot)));
 
     // As after every import: the page shown before, then each page chosen.
     view.reload();
 
-    for (int page = 0; page < numPagesShown; ++page)
+    for (const auto page : pagesToShow (preset))
         view.setCurrentPageNumber (page);
 
     FUZZ_CHECK (FuzzFramework::runPostedMessages());
 
     queryRules (preset, document);
-    checkExports (preset);
+    checkExports (preset, places);
     return 0;
 }

@@ -8,16 +8,30 @@
 #include "shell/Helpers.h"
 #include "shell/QuorvelOne.h"
 
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
 namespace
 {
-// One folder per process, emptied after every input.
+// One folder per process, emptied after every input. In memory where the
+// system has a file system there (/dev/shm): the framework syncs every file it
+// writes to the disk, which on a disk costs milliseconds a file, a few times
+// an input, and finds nothing more than a file in memory does.
 const juce::File& folder()
 {
     static const auto dir = []
     {
-        auto created = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getNonexistentChildFile ("quorvel-saved-state-fuzz", {}, false);
+        const juce::File inMemory ("/dev/shm");
+        const auto parent = inMemory.isDirectory() && inMemory.hasWriteAccess()
+            ? inMemory
+            : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        auto created = parent.getNonexistentChildFile ("quorvel-saved-state-fuzz", {}, false);
         created.createDirectory();
+
+        // Empty when the process ends, unless an input ended it.
+        static const std::string path = created.getFullPathName().toStdString();
+        std::atexit ([] { ::rmdir (path.c_str()); });
         return created;
     }();
 

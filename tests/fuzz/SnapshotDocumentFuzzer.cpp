@@ -8,6 +8,9 @@
 #include "model/Json.h"
 #include "model/SnapshotModel.h"
 
+#include <set>
+#include <utility>
+
 namespace
 {
 // The framework's reader makes -2147483648 a 64-bit number: it reads the digits, then the sign.
@@ -54,9 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     FUZZ_CHECK (Json::parse (text, list).wasOk() == imported);
     FUZZ_CHECK (snapshots.getAll().size() == (imported ? Json::size (list) : 0));
 
+    // A lookup finds the first record of a bank and slot: the checks of the
+    // others on the same place would repeat those of the first.
+    std::set<std::pair<int, int>> placesChecked;
+
     for (const auto& record : snapshots.getAll())
     {
         FUZZ_CHECK (record.isUsed);
+
+        if (! placesChecked.insert ({ record.bankNumber, record.slot }).second)
+            continue;
 
         auto& found = snapshots.get (record.bankNumber, record.slot);
         FUZZ_CHECK (snapshots.contains (found));

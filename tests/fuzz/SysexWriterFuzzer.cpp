@@ -6,6 +6,13 @@
 //
 // Input: pacing, clock and refusals first, then messages (a two-byte length,
 // then that many bytes, framed with F0 and F7 for the writer).
+//
+// The writer's clock is virtual, so an input takes no real time waiting for the
+// pacing, and the same input makes the same decisions in the writer each time.
+// Only the writer's own short sleep, when its clock tells it that the port has
+// no room yet, is real; an input may see one such wait (the mode byte says),
+// after which the clock lets everything drain at once, or the output is closed
+// under the writer while it waits.
 
 #include "device/SysexWriter.h"
 #include "fuzz/support/FuzzCheck.h"
@@ -15,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace juce
 {
@@ -25,7 +33,11 @@ namespace
 {
 constexpr int maxMessages = 32;
 constexpr int maxChunksPerInput = 256;
-constexpr double realBudgetMilliseconds = 50.0;
+
+// Far more than an input needs (the writer sleeps ten milliseconds at most at
+// a time): only a machine too busy to run the writer's thread comes near it,
+// and then the writer is destroyed under way, which an input may ask for anyway.
+constexpr double realBudgetMilliseconds = 200.0;
 
 struct Input
 {
@@ -52,14 +64,79 @@ struct Send
     bool refused;
 };
 
+// Virtual milliseconds from `start`, moving on by `step` at every reading. A
+// reading on the writer's thread that no send followed before the next one
+// was a wait: once the writer has waited `waitsAllowed` times, each reading on
+// its thread first moves the clock on far enough for everything in the
+// system's buffers to drain (when `drainsAfterwards`).
+class VirtualClock
+{
+public:
+    VirtualClock (double start, double stepToUse, double drainTimeToUse, int waitsAllowedToUse, bool drains)
+        : now (start)
+        , step (stepToUse)
+        , drainTime (drainTimeToUse)
+        , waitsAllowed (waitsAllowedToUse)
+        , drainsAfterwards (drains)
+    {
+    }
+
+    // On the writer's thread or the caller's.
+    double read()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (std::this_thread::get_id() != callerThread)
+        {
+            if (readingsSinceSend++ > 0)
+                ++waits;
+
+            if (drainsAfterwards && waits >= waitsAllowed)
+                now += drainTime;
+        }
+
+        const auto reading = now;
+        now += step;
+        return reading;
+    }
+
+    void sent()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (std::this_thread::get_id() != callerThread)
+            readingsSinceSend = 0;
+    }
+
+    bool hasWaitedAllItMay() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return waits >= waitsAllowed;
+    }
+
+private:
+    mutable std::mutex lock;
+    const std::thread::id callerThread = std::this_thread::get_id();
+    double now;
+    const double step, drainTime;
+    const int waitsAllowed;
+    const bool drainsAfterwards;
+    int readingsSinceSend = 0;
+    int waits = 0;
+};
+
 class RecordingOutput : public MidiPortAccess::Output
 {
 public:
-    explicit RecordingOutput (juce::uint64 refusalsToUse) : refusals (refusalsToUse) {}
+    RecordingOutput (juce::uint64 refusalsToUse, VirtualClock& clockToUse)
+        : refusals (refusalsToUse), clock (clockToUse)
+    {
+    }
 
     // On the writer's thread or the caller's.
     bool sendSysex (const juce::uint8* bytes, int numBytes) override
     {
+        clock.sent();
         const std::lock_guard<std::mutex> guard (lock);
         const auto refused = ((refusals >> (sends.size() % 64)) & 1) != 0;
         sends.push_back ({ std::vector<juce::uint8> (bytes, bytes + numBytes), refused });
@@ -76,6 +153,7 @@ public:
 
 private:
     const juce::uint64 refusals;
+    VirtualClock& clock;
     mutable std::mutex lock;
     std::vector<Send> sends;
 };
@@ -127,10 +205,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     pacing.burstSize = (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), pacing.chunkSize + rawBurst);
     pacing.bytesPerSecond = input.take<double>();
 
-    // The writer's clock: real time, sped up, plus a step at every reading.
-    const auto speedUp = 1.0 + (double) input.take<juce::uint16>() * 16.0;
+    // The writer's clock: where it starts and how far it moves at every reading.
+    const auto clockStart = (double) input.take<juce::uint16>() * 16.0;
     const auto step = (double) input.take<juce::uint16>() / 64.0;
     const auto refusals = (mode & 4) != 0 ? input.take<juce::uint64>() : juce::uint64{ 0 };
+    const auto waitsAllowed = (mode & 8) != 0 ? 0 : 1;
+    const auto closesAfterWaiting = (mode & 16) != 0;
 
     std::vector<std::vector<juce::uint8>> messages;
     size_t totalBytes = 0;
@@ -151,12 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     pacing.chunkSize = juce::jmax (pacing.chunkSize, (int) (totalBytes / maxChunksPerInput) + 1);
     pacing.burstSize = juce::jmax (pacing.burstSize, pacing.chunkSize);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    std::atomic<juce::int64> readings{ 0 };
-    const SysexWriter::Clock clock = [&]
-    { return (juce::Time::getMillisecondCounterHiRes() - start) * speedUp + (double) (readings++) * step; };
+    // Long enough for a full burst and the next chunk to drain.
+    const auto drainTime = pacing.bytesPerSecond > 0.0
+        ? ((double) pacing.burstSize + (double) pacing.chunkSize) * 1000.0 / pacing.bytesPerSecond
+        : 0.0;
+    VirtualClock virtualClock (clockStart, step, drainTime, waitsAllowed, ! closesAfterWaiting);
+    const SysexWriter::Clock clock = [&virtualClock] { return virtualClock.read(); };
 
-    RecordingOutput output (refusals);
+    RecordingOutput output (refusals, virtualClock);
     std::vector<int> completions (messages.size(), 0);
     std::vector<bool> sentWhole (messages.size(), false);
 
@@ -174,9 +256,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
         const auto allCompleted = [&]
         { return std::all_of (completions.begin(), completions.end(), [] (int n) { return n > 0; }); };
 
-        while (! allCompleted() && juce::Time::getMillisecondCounterHiRes() - start < realBudgetMilliseconds)
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        while (! allCompleted() && ! (closesAfterWaiting && virtualClock.hasWaitedAllItMay())
+               && juce::Time::getMillisecondCounterHiRes() - start < realBudgetMilliseconds)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+                std::this_thread::yield();
     }
 
     // The writer is gone: what it dropped is completed too.

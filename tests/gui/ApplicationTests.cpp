@@ -88,6 +88,24 @@ protected:
         ASSERT_TRUE (savedState().replaceWithText (xml));
     }
 
+    static void writeSavedState (const juce::MemoryBlock& bytes)
+    {
+        ASSERT_TRUE (folder().createDirectory());
+        ASSERT_TRUE (savedState().replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        return bytes;
+    }
+
+    static juce::File storedSibling (int number)
+    {
+        return folder().getChildFile ("QuorvelOneConsole(" + juce::String (number) + ").savedstate");
+    }
+
     static juce::String storedFile (int number)
     {
         return folder().getChildFile ("QuorvelOneConsole(" + juce::String (number) + ").savedstate").loadFileAsString();
@@ -104,6 +122,17 @@ protected:
     juce::File home = juce::File::createTempFile ("home");
     juce::String previousHome;
 };
+
+// A saved state that a run of 0xFF bytes has cut short inside its port choice:
+// no UTF-8 text, so no XML (the framework's reader would read past its end),
+// and no tree in the compact stream form either.
+juce::MemoryBlock damagedSavedState()
+{
+    const juce::String start ("<QUORVEL schemaVersion=\"256\"><DEVICE><PORTS>");
+    juce::MemoryBlock bytes (start.toRawUTF8(), (size_t) start.getNumBytesAsUTF8());
+    bytes.append ("\xff\xff\xff\xff\xff\xff\xff\xff\xff", 9);
+    return bytes;
+}
 
 juce::String storedWithPorts (const char* schemaVersion)
 {
@@ -211,30 +240,70 @@ TEST_F (ApplicationLifeCycle, CompactStreamFormIsReadAndWrittenBackAsXml)
     EXPECT_TRUE (tree.getChildWithName ("DEVICE").getChildWithName ("PORTS").isValid());
 }
 
-TEST_F (ApplicationLifeCycle, RefusedFileThatCannotBeMovedIsNeverOverwritten)
+TEST_F (ApplicationLifeCycle, FileThatHoldsNoReadableTreeIsMovedAsideUnchanged)
 {
-    const auto stored = storedWithPorts ("999");
-    writeSavedState (stored);
-    failMovesOfTheSavedState = true;
+    const auto damaged = damagedSavedState();
+    writeSavedState (damaged);
     StderrCapture traces;
 
-    {
-        QuorvelOne app;
-        app.initialise ({});
-        MessageLoop::run (3500); // one periodic save
-        app.shutdown();
-    }
+    const auto tree = startAndStop();
 
-    EXPECT_EQ (savedState().loadFileAsString(), stored);
-    EXPECT_EQ (traces.text().indexOf ("ERROR: failed to backup savedstate file"),
-               traces.text().lastIndexOf ("ERROR: failed to backup savedstate file"));
-    EXPECT_TRUE (traces.text().contains ("ERROR: failed to backup savedstate file"));
-    EXPECT_FALSE (traces.text().contains ("ERROR: Failed to save state"));
+    EXPECT_EQ (bytesOf (storedSibling (2)), damaged);
+    EXPECT_TRUE (traces.text().contains ("Created savedstate file backup to " + storedSibling (2).getFullPathName()));
+    EXPECT_EQ ((int) tree["schemaVersion"], 256); // a fresh tree, saved in its place
+    EXPECT_FALSE (tree.getChildWithName ("DEVICE").getChildWithName ("PORTS").isValid());
 }
 
-TEST_F (ApplicationLifeCycle, EmptyFileIsOverwritten)
+TEST_F (ApplicationLifeCycle, RefusedFileThatCannotBeMovedIsNeverOverwritten)
 {
-    writeSavedState ({});
+    struct Case
+    {
+        const char* label;
+        juce::MemoryBlock stored;
+    };
+
+    const auto otherSchema = storedWithPorts ("999");
+    const Case cases[] = { { "another schema", juce::MemoryBlock (otherSchema.toRawUTF8(), otherSchema.length()) },
+                           { "no readable tree", damagedSavedState() } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        folder().deleteRecursively();
+        writeSavedState (c.stored);
+        failMovesOfTheSavedState = true;
+        StderrCapture traces;
+
+        {
+            QuorvelOne app;
+            app.initialise ({});
+            MessageLoop::run (3500); // one periodic save
+            app.shutdown();
+        }
+
+        failMovesOfTheSavedState = false;
+        EXPECT_EQ (bytesOf (savedState()), c.stored);
+        EXPECT_EQ (traces.text().indexOf ("ERROR: failed to backup savedstate file"),
+                   traces.text().lastIndexOf ("ERROR: failed to backup savedstate file"));
+        EXPECT_TRUE (traces.text().contains ("ERROR: failed to backup savedstate file"));
+        EXPECT_FALSE (traces.text().contains ("ERROR: Failed to save state"));
+    }
+}
+
+TEST_F (ApplicationLifeCycle, EmptyFileStaysUntilTheFirstSaveFillsIt)
+{
+    writeSavedState (juce::String());
+    StderrCapture traces;
+
+    const auto restored = QuorvelOne::restoreSavedState (savedState());
+
+    EXPECT_FALSE (restored.tree.isValid());
+    EXPECT_FALSE (restored.backupFailed);
+    EXPECT_TRUE (savedState().existsAsFile());
+    EXPECT_EQ (savedState().getSize(), 0);
+    EXPECT_FALSE (storedSibling (2).exists());
+    EXPECT_TRUE (traces.text().isEmpty());
+
     EXPECT_EQ ((int) startAndStop()["schemaVersion"], 256);
 }
 
