@@ -53,6 +53,8 @@ int countNear (const juce::Image& image, juce::Colour colour, int tolerance)
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
+    // The build's test-output folder is made by the first picture written to it.
+    file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream stream (file);
 

@@ -24,7 +24,7 @@ bool near (juce::Colour a, juce::Colour b, int tolerance = 2);
 // How many pixels of `image` are near `colour`.
 int countNear (const juce::Image& image, juce::Colour colour, int tolerance = 2);
 
-// Writes `image` to `file` as a PNG, replacing what was there; returns whether
-// it was written.
+// Writes `image` to `file` as a PNG, replacing what was there (and making its
+// folder when there is none); returns whether it was written.
 bool writePng (const juce::Image& image, const juce::File& file);
 } // namespace ComponentImage
