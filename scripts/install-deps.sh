@@ -42,7 +42,10 @@ for argument in "$@"; do
 done
 
 missing=()
+declare -A seen=()
 for p in "${wanted[@]}"; do
+    [ -z "${seen[$p]:-}" ] || continue
+    seen[$p]=1
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
