@@ -9,60 +9,12 @@
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/JsonText.h"
 #include "model/Json.h"
+#include "model/Utf8.h"
 
 #include <string>
 
 namespace
 {
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool isValidUtf8 (const juce::uint8* bytes, size_t size)
-{
-    for (size_t i = 0; i < size;)
-    {
-        const auto lead = bytes[i];
-        int count = 0;
-        juce::uint32 low = 0x80, high = 0xBF;
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        if (lead >= 0xC2 && lead <= 0xDF)
-            count = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            count = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            count = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        else
-            return false;
-
-        if (i + (size_t) count >= size)
-            return false;
-
-        for (int k = 1; k <= count; ++k)
-        {
-            const auto next = bytes[i + (size_t) k];
-
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-                return false;
-        }
-
-        i += (size_t) count + 1;
-    }
-
-    return true;
-}
-
 bool isAscii (const juce::String& text)
 {
     // getAndAdvance() stops at the end even after a broken UTF-8 sequence.
@@ -139,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     const auto escaped = JsonAsciiEscaper::escape (text, size);
     FUZZ_CHECK (isAscii (escaped));
 
-    if (! isValidUtf8 (data, size) || std::memchr (data, 0, size) != nullptr)
+    if (! Utf8::isValid (data, size) || std::memchr (data, 0, size) != nullptr)
         return 0;
 
     const auto original = juce::String::fromUTF8 (text, (int) size);
