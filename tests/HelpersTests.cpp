@@ -243,6 +243,46 @@ TEST_F (SavedStateFiles, CompactStreamFormWithANameThatIsNotUtf8IsNotRead)
     EXPECT_FALSE (Helpers::loadValueTree (target).isValid());
 }
 
+// A name the stream form holds is read only if, written back as XML, the next
+// start reads it again: the framework's XML reader takes names outside ASCII
+// only where the C library's locale calls their characters letters or digits.
+TEST_F (SavedStateFiles, CompactStreamFormIsReadOnlyWithNamesThatReadBackAsXml)
+{
+    struct Case
+    {
+        const char* type;
+        const char* property;
+        bool read;
+    };
+
+    const Case cases[] = {
+        { "QUORVEL", "schemaVersion", true },           { "Q_1.a-b:c", "_x:y.z-0", true },
+        { "QUORVEL", "editorVe\xdb\xb0", false }, // an Arabic-Indic digit zero: an XML name character
+        { "VIEWSTAT\xc3\x89", "schemaVersion", false }, { "QUORVEL", "0schemaVersion", false },
+        { "-QUORVEL", "schemaVersion", false },         { "QUORVEL", "schema Version", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " " + c.property);
+        juce::ValueTree tree (juce::Identifier (juce::String::fromUTF8 (c.type)));
+        tree.setProperty (juce::Identifier (juce::String::fromUTF8 (c.property)), 256, nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        ASSERT_TRUE (target.replaceWithData (out.getData(), out.getDataSize()));
+
+        const auto restored = Helpers::loadValueTree (target);
+        EXPECT_EQ (restored.isValid(), c.read);
+
+        if (c.read)
+        {
+            EXPECT_TRUE (restored.isEquivalentTo (tree));
+            ASSERT_TRUE (Helpers::saveValueTree (restored, target, true));
+            EXPECT_TRUE (Helpers::loadValueTree (target).isEquivalentTo (tree));
+        }
+    }
+}
+
 TEST_F (SavedStateFiles, NeitherFormIsReadWithMoreNodesThanASavedStateEverHolds)
 {
     for (const auto numChildren : { 254, 255, 256 })

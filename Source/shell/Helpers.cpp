@@ -14,6 +14,30 @@ namespace
 constexpr int maxSavedStateNesting = 32;
 constexpr int maxSavedStateNodes = 256;
 
+// Whether `name`, a node type or property name read from the stream form, is
+// written back as XML that the framework's reader takes again. Its writer takes
+// any XML name, but its reader takes a character outside ASCII only where the
+// C library's locale calls it a letter or digit: the names kept are the ASCII
+// ones, as every name the application itself gives is.
+bool isNameTheXmlReaderTakesBack (const juce::String& name)
+{
+    const auto isAsciiLetter = [] (juce::juce_wchar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isAsciiNameStart = [&] (juce::juce_wchar c) { return isAsciiLetter (c) || c == '_' || c == ':'; };
+    const auto isAsciiNameBody = [&] (juce::juce_wchar c)
+    { return isAsciiNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+
+    auto p = name.getCharPointer();
+
+    if (! isAsciiNameStart (*p))
+        return false;
+
+    while (! (++p).isEmpty())
+        if (! isAsciiNameBody (*p))
+            return false;
+
+    return true;
+}
+
 // Walks the framework's compact stream form of a tree as the framework reads
 // it, without building anything, and tells whether it is sound: every count
 // and length fits in what is left of the bytes, nothing nests deeper or holds
@@ -162,14 +186,14 @@ private:
 
         int numProperties = 0;
 
-        if (! juce::XmlElement::isValidXmlName (type) || ! readCount (numProperties))
+        if (! isNameTheXmlReaderTakesBack (type) || ! readCount (numProperties))
             return false;
 
         for (int i = 0; i < numProperties; ++i)
         {
             juce::String name;
 
-            if (! readText (name) || ! juce::XmlElement::isValidXmlName (name) || ! readVar (0))
+            if (! readText (name) || ! isNameTheXmlReaderTakesBack (name) || ! readVar (0))
                 return false;
         }
 
