@@ -91,8 +91,12 @@ public:
             if (readingsSinceSend++ > 0)
                 ++waits;
 
-            if (drainsAfterwards && waits >= waitsAllowed)
-                now += drainTime;
+            // A drain too short to change a reading this far on still moves
+            // the clock by the least it can, which at the pacing that made the
+            // drain that short lets everything out: a clock that stood still
+            // would keep the writer napping until the input's real budget ran out.
+            if (drainsAfterwards && waits >= waitsAllowed && drainTime > 0.0)
+                now = juce::jmax (now + drainTime, std::nextafter (now, std::numeric_limits<double>::infinity()));
         }
 
         const auto reading = now;
